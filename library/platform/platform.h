@@ -1,0 +1,265 @@
+// TOVIK platform layer: a small window system the library stands on.
+//
+// The library (library/src) is the only caller. It speaks to windows through
+// window procedures, to input through one message queue, and draws into pixel
+// surfaces with the shape and text operations below. Nothing here knows the
+// library's names; nothing in the library knows which backend is linked.
+//
+// Shared by every backend: the message queue and timers (queue.cpp), the window
+// and menu records (windows.cpp), the rasteriser (raster.cpp) and text
+// (text.cpp). A backend (headless/ or fltk/) supplies the clock, the native
+// windows and input, through the hooks in backend.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// ---------------------------------------------------------------------------
+// Geometry and pixels
+// ---------------------------------------------------------------------------
+
+struct Rect {  // right and bottom excluded
+    int64_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+struct Extent {
+    int width = 0, height = 0;
+};
+
+// 0x00RRGGBB
+using Color = uint32_t;
+constexpr Color rgb(int r, int g, int b) {
+    return (Color(r & 255) << 16) | (Color(g & 255) << 8) | Color(b & 255);
+}
+
+// A pixel surface: 32-bit XRGB, row-major, no padding.
+struct Surface {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+
+    void resize(int w, int h, Color fill = 0);
+    uint32_t* row(int y) { return pixels.data() + size_t(y) * size_t(width); }
+    const uint32_t* row(int y) const { return pixels.data() + size_t(y) * size_t(width); }
+    uint32_t at(int x, int y) const { return row(y)[x]; }
+};
+
+// Copies the part of src starting at (0, 0) that fits into dst's w x h area at (0, 0).
+void copy_surface(Surface& dst, const Surface& src, int w, int h);
+
+// Writes a surface as an 8-bit RGB PNG. Returns false when the file cannot be written.
+bool save_png(const Surface& s, const char* path);
+
+// ---------------------------------------------------------------------------
+// Messages
+// ---------------------------------------------------------------------------
+
+using WindowId = int32_t;  // 0: no window
+constexpr WindowId kNoWindow = 0;
+
+enum class Msg : int32_t {
+    Create,       // sent by create_window, before it returns
+    Size,         // sent by create_window after Create, and when the client size changes
+    Paint,        // the window's pixels were lost or its size changed: repaint it
+    Destroy,      // sent by destroy_window
+    Close,        // the user asked to close the window; default_proc destroys it
+    Timer,        // a = timer id
+    LButtonDown,  // a, b = device position in the client area
+    KeyDown,      // a = virtual key code, b = the character the key types or -1
+    KeyUp,        // a = virtual key code
+    Char,         // a = character byte (0..255)
+    Command,      // a = menu command id
+    Quit,         // never dispatched: peek hands it to the caller
+};
+
+struct Message {
+    WindowId window = kNoWindow;
+    Msg kind = Msg::Quit;
+    int32_t a = 0;
+    int32_t b = 0;
+};
+
+// Virtual key codes used by the library.
+constexpr int32_t kKeyControl = 17;
+
+// ---------------------------------------------------------------------------
+// Windows
+// ---------------------------------------------------------------------------
+
+// A window procedure handles the messages of its class's windows and returns 0,
+// or hands a message it does not handle to default_proc and returns its result.
+using WindowProc = intptr_t (*)(const Message&);
+
+enum class WindowStyle {
+    Fixed,       // caption and close box, no sizing border: the graphics window
+    Overlapped,  // sizable, minimisable: the log window
+};
+
+// Called by the library at open. Registering a name again replaces its procedure.
+void register_class(const char* class_name, WindowProc proc);
+
+// Creates a top-level window of outer size w x h at (x, y), hidden. Its procedure
+// receives Create and then Size before this returns. Returns kNoWindow when the
+// class is unknown.
+WindowId create_window(const char* class_name, const char* title, WindowStyle style, int x, int y,
+                       int w, int h);
+
+// Makes a hidden window visible in its current size and position; a minimised
+// window stays minimised. No effect on a destroyed window.
+void show_window(WindowId w);
+
+// The drawable area in window-relative pixels: (0, 0) to the client size; empty
+// while minimised or destroyed.
+Rect client_rect(WindowId w);
+
+Extent screen_size();
+
+// Destroys the window: its procedure receives Destroy, its timers stop, and every
+// later call on it does nothing. Idempotent.
+void destroy_window(WindowId w);
+bool window_alive(WindowId w);
+
+// What a window procedure returns for messages it does not handle. Close destroys
+// the window; everything else is ignored.
+intptr_t default_proc(const Message& m);
+
+// The pixels a window shows in its client area. Draw into it, then call
+// window_changed. Null for a destroyed window.
+Surface* window_surface(WindowId w);
+void window_changed(WindowId w, Rect area);
+
+// Copies the top-left of src into the window's client area and shows it at once.
+void present(WindowId w, const Surface& src);
+
+// Moves the window's pixels up by dy rows; the rows uncovered at the bottom keep
+// their old content until drawn over.
+void scroll_window_up(WindowId w, int dy);
+
+// ---------------------------------------------------------------------------
+// Message queue and timer
+// ---------------------------------------------------------------------------
+
+// Appends a message for a window. Strictly first in, first out.
+void post(const Message& m);
+void post_quit();
+
+// Takes at most one message without waiting. When the queue is empty and a
+// timer's period has passed, a Timer message is made. Returns false when there is
+// nothing.
+bool peek(Message& out);
+
+// Blocks until peek would return a message. Timer messages end the block only
+// when timer_ends_wait is set; otherwise only input and posted messages do (the
+// timer goes on counting, and its next message comes with the next peek once due).
+void wait(bool timer_ends_wait);
+
+// A KeyDown that types a character posts a Char message for the same window.
+void translate(const Message& m);
+
+// Runs the window procedure of the message's window; 0 for a dead window.
+intptr_t dispatch(const Message& m);
+
+// A periodic timer on the monotonic clock: the first message after period_ms,
+// then one per period (at most one pending). Replaces a timer of the same id.
+void set_timer(WindowId w, int id, int period_ms);
+void kill_timer(WindowId w, int id);
+
+// Milliseconds on the backend's monotonic clock (virtual when headless).
+int64_t now_ms();
+
+// ---------------------------------------------------------------------------
+// Menus
+// ---------------------------------------------------------------------------
+
+using MenuId = int32_t;  // 0: no menu
+
+enum MenuFlags : unsigned {
+    kMenuChecked = 1,
+    kMenuGrayed = 2,
+    kMenuSeparator = 4,
+};
+
+struct MenuItem {
+    std::string text;  // "&" marks the mnemonic, "\t" starts the shortcut text
+    int32_t id = 0;
+    unsigned flags = 0;
+    MenuId popup = 0;  // for an item of a menu bar
+};
+
+MenuId create_menu_bar();
+MenuId create_popup_menu();
+void append_menu(MenuId menu, const char* text, int32_t id, unsigned flags, MenuId popup = 0);
+void set_menu(WindowId w, MenuId bar);
+// Sets or removes the check mark of every item with that command id.
+void check_menu_item(MenuId menu, int32_t id, bool checked);
+const std::vector<MenuItem>* menu_items(MenuId menu);
+MenuId window_menu(WindowId w);
+
+// Choosing an enabled item of a window's menu posts Command with its id.
+
+// ---------------------------------------------------------------------------
+// Shapes (raster.cpp). Device pixels; every shape is clipped to the surface
+// before it loops, and coordinates may be anywhere in the 64-bit range that
+// 32-bit library arguments produce.
+// ---------------------------------------------------------------------------
+
+struct Pen {
+    Color color = 0;
+    int width = 1;      // 0 and 1 are the one-pixel pen
+    bool none = false;  // the null pen: no outline
+};
+
+struct Brush {
+    Color color = 0;
+    bool hollow = false;  // no fill
+};
+
+struct Point {
+    int64_t x = 0, y = 0;
+};
+
+// Fills [left, right) x [top, bottom).
+void fill_rect(Surface& s, Rect r, Color c);
+// A box [left, right) x [top, bottom): outline with the pen, inside with the brush.
+void draw_rectangle(Surface& s, Rect box, const Pen& pen, const Brush& brush);
+void draw_ellipse(Surface& s, Rect box, const Pen& pen, const Brush& brush);
+void draw_polygon(Surface& s, const Point* points, int count, const Pen& pen, const Brush& brush);
+// Start pixel drawn, end pixel not (width 0 or 1); wide lines have round caps.
+void draw_line(Surface& s, Point from, Point to, const Pen& pen);
+void set_pixel(Surface& s, int64_t x, int64_t y, Color c);
+
+// ---------------------------------------------------------------------------
+// Text (text.cpp)
+// ---------------------------------------------------------------------------
+
+enum class Face {
+    Sans,  // the default proportional face
+    Mono,  // the fixed-pitch face of the log window
+};
+
+// A font by em height in pixels; 0 means the default (14). A value: cheap to make.
+struct Font {
+    Face face = Face::Sans;
+    int em_px = 0;
+};
+
+struct FontMetrics {
+    int ascent = 0;
+    int descent = 0;
+    int height = 0;  // ascent + descent: the cell height
+    int external_leading = 0;
+};
+
+FontMetrics font_metrics(const Font& f);
+// Width of the text's glyph advances and the cell height.
+Extent text_extent(const Font& f, const char* text, size_t length);
+// Draws one line with its cell's top-left at (x, y). Transparent unless opaque is
+// set, in which case the cell is first filled with background.
+void draw_text(Surface& s, const Font& f, int64_t x, int64_t y, const char* text, size_t length,
+               Color color, bool opaque = false, Color background = 0xFFFFFF);
+
+}  // namespace plat

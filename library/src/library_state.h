@@ -1,0 +1,156 @@
+// The library's shared records and internal operations, declared once.
+//
+// Each record has one owner module, named beside it, which defines it; the other
+// modules read and set its fields directly where their behaviour says so. Menu
+// check marks are always set by command id.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "../platform/platform.h"
+#include "tovik.h"
+
+// ---------------------------------------------------------------------------
+// Windows and canvas (windows.cpp)
+// ---------------------------------------------------------------------------
+
+constexpr int kCanvasWidth = GX_CANVAS_WIDTH;
+constexpr int kCanvasHeight = GX_CANVAS_HEIGHT;
+constexpr int kFrameTimerId = 2;
+constexpr int kFramePeriodMs = 100;
+
+enum RunCommand : int32_t {
+    kCmdAnimate = 1,
+    kCmdHalt = 2,
+    kCmdStep = 3,
+    kCmdLogging = 4,
+    kCmdRecord = 5,
+    kCmdPlayback = 6,
+    kCmdPlayOne = 7,
+    kCmdQuit = 8,
+    kCmdInfo = 9,
+};
+
+struct CanvasState {
+    plat::WindowId graphics = plat::kNoWindow;  // 0 until gx_open has created it
+    plat::WindowId log = plat::kNoWindow;
+    plat::Surface canvas;                       // 601 x 540, all rendering goes here
+    int32_t cx = 0, cy = 0;                     // device position of the library origin
+    bool dirty = true;                          // the canvas holds changes not yet shown
+    plat::MenuId run_menu = 0;
+    bool window_context = false;                // held from gx_open to gx_close
+};
+extern CanvasState g_canvas;
+
+// Copies the canvas to the graphics window if it is dirty, and clears the flag.
+void gx_present();
+intptr_t graphics_window_proc(const plat::Message& m);
+
+// ---------------------------------------------------------------------------
+// Message log (message_log.cpp)
+// ---------------------------------------------------------------------------
+
+constexpr int kLogSlots = 25;
+constexpr int kFormatBuffer = 1024;
+
+struct MessageLog {
+    char* lines[kLogSlots] = {};  // each sized exactly to its text plus the terminator
+    int oldest = -1;              // -1 while empty
+    int next = 0;
+    bool logging = true;          // the call log of the drawing operations
+};
+extern MessageLog g_log;
+
+intptr_t log_window_proc(const plat::Message& m);
+// Appends an already formatted line (what gx_log_printf does after formatting).
+void log_append(char* text);
+
+// ---------------------------------------------------------------------------
+// Drawing (drawing.cpp)
+// ---------------------------------------------------------------------------
+
+enum ShapeKind : uint32_t {
+    GX_SHAPE_TRIANGLE = 0,
+    GX_SHAPE_RECTANGLE = 1,
+    GX_SHAPE_OVAL = 2,
+    GX_SHAPE_LINE = 3,
+    GX_SHAPE_PIXEL = 4,
+    GX_SHAPE_TEXT = 5,
+};
+
+struct DrawRecord {
+    uint32_t kind = GX_SHAPE_RECTANGLE;
+    int32_t color = 0;
+    int32_t width = 0;  // closed shapes: 0 filled
+    int32_t x1 = 0, y1 = 0;
+    int32_t x2 = 0, y2 = 0;  // text: x2 is the point size
+    int32_t x3 = 0, y3 = 0;
+    const char* text = nullptr;  // text: the caller's copy, freed after rendering
+};
+
+struct ColorEntry {
+    plat::Color rgb;
+    const char* name;
+};
+extern const ColorEntry ColorTable[GX_COLOR_COUNT];
+
+int gx_check_color(int color);
+void gx_render(const DrawRecord& r);
+
+// ---------------------------------------------------------------------------
+// Script recording and playback (script.cpp)
+// ---------------------------------------------------------------------------
+
+constexpr const char* kScriptFileName = "TOVIK.SCR";
+
+struct ScriptState {
+    FILE* stream = nullptr;
+    bool stream_writes = false;  // the open stream's direction
+    bool recording = false;
+    bool playing = false;
+    bool play_one = false;
+    int32_t periodic_run = 0;
+};
+extern ScriptState g_script;
+
+void script_write_event(int kind, int32_t x, int32_t y, int8_t key);
+int script_read_event();
+void script_stop_playback();
+void script_close();
+
+// ---------------------------------------------------------------------------
+// Event wait and run modes (event_wait.cpp)
+// ---------------------------------------------------------------------------
+
+struct PendingEvent {
+    int32_t kind = GX_EVENT_NONE;
+    int32_t x = 0, y = 0;
+    int8_t key = 0;
+};
+extern PendingEvent g_pending;
+
+struct RunState {
+    bool animating = false;
+    bool step_requested = false;
+    bool quit_requested = false;
+    bool timer_fired = false;
+    bool control_held = false;
+};
+extern RunState g_run;
+
+// One pass of the pump: takes at most one message (blocking first when allowed),
+// dispatches it and presents. Returns true when it took the quit message.
+bool gx_pump_one(bool may_block, bool timer_ends_block);
+
+// The event wait's handlers in the graphics window procedure. Return true when
+// they handled the message.
+bool event_wait_handle(const plat::Message& m);
+
+// ---------------------------------------------------------------------------
+// Run commands (run_commands.cpp)
+// ---------------------------------------------------------------------------
+
+void run_command(int32_t id);
+// The letter keys with Control held. Returns true when the message was a KeyDown.
+bool run_commands_handle(const plat::Message& m);
