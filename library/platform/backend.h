@@ -39,6 +39,14 @@ int64_t next_timer_deadline();
 // Whether the queue holds a message.
 bool queue_has_messages();
 
+// Stops every timer of a window (destroy_window does this).
+void kill_window_timers(WindowId w);
+
+// Forget every window, class, menu, message and timer (the headless backend's
+// reset between runs).
+void reset_queue();
+void reset_windows();
+
 namespace backend {
 
 int64_t now_ms();
@@ -53,6 +61,9 @@ void menu_changed(WindowRecord& w);
 
 // The window's surface changed inside area: show it (now or at the next flush).
 void surface_changed(WindowRecord& w, Rect area);
+
+// present() has just copied a frame into the window's surface: show it at once.
+void presented(WindowRecord& w);
 
 // Moves native input into the queue without waiting.
 void poll();

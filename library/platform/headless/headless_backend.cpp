@@ -1,0 +1,123 @@
+// The headless backend: windows with no screen, for tests and tools.
+//
+// Implemented: every backend hook. Screen size and the fixed window's drawing
+// area are settable (default 1024 x 768 and 601 x 501); a sizable window's
+// drawing area is its outer size. The clock is virtual: it starts at 0 and moves
+// only when a wait blocks (straight to the next timer deadline) or when a test
+// advances it. Input is whatever the test interface posts, plus what an idle
+// hook feeds when a wait would block.
+// Lacks: nothing is shown anywhere; decorations have no size.
+#include "headless.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace plat {
+namespace {
+
+struct HeadlessState {
+    Extent screen{1024, 768};
+    Extent client{601, 501};
+    int64_t clock = 0;
+    int presents = 0;
+    headless::IdleHook idle_hook = nullptr;
+    void* idle_user = nullptr;
+    headless::StallHandler stall_handler = nullptr;
+    void* stall_user = nullptr;
+    headless::PresentHook present_hook = nullptr;
+    void* present_user = nullptr;
+};
+HeadlessState g_headless;
+
+}  // namespace
+
+namespace backend {
+
+int64_t now_ms() { return g_headless.clock; }
+
+Extent screen_size() { return g_headless.screen; }
+
+void create_window(WindowRecord& w) {
+    if (w.style == WindowStyle::Fixed) {
+        w.client_width = g_headless.client.width;
+        w.client_height = g_headless.client.height;
+    } else {
+        w.client_width = w.width;
+        w.client_height = w.height;
+    }
+}
+
+void show_window(WindowRecord&) {}
+void destroy_window(WindowRecord&) {}
+void menu_changed(WindowRecord&) {}
+void surface_changed(WindowRecord&, Rect) {}
+
+void presented(WindowRecord& w) {
+    ++g_headless.presents;
+    if (g_headless.present_hook) g_headless.present_hook(w.surface, g_headless.present_user);
+}
+
+void poll() {}
+
+void wait_input(int64_t deadline_ms) {
+    if (g_headless.idle_hook) {
+        g_headless.idle_hook(g_headless.idle_user);
+        if (queue_has_messages()) return;
+    }
+    if (deadline_ms >= 0) {
+        if (deadline_ms > g_headless.clock) g_headless.clock = deadline_ms;
+        return;
+    }
+    const char* message =
+        "tovik headless: the wait can never end: no input is queued, no idle hook fed any, "
+        "and no timer tick can end it";
+    if (g_headless.stall_handler) {
+        g_headless.stall_handler(message, g_headless.stall_user);
+        if (queue_has_messages()) return;
+    }
+    std::fprintf(stderr, "%s\n", message);
+    std::abort();
+}
+
+}  // namespace backend
+
+namespace headless {
+
+void set_screen_size(int width, int height) { g_headless.screen = Extent{width, height}; }
+void set_client_size(int width, int height) { g_headless.client = Extent{width, height}; }
+
+void advance_clock(int64_t ms) {
+    if (ms > 0) g_headless.clock += ms;
+}
+
+void set_idle_hook(IdleHook hook, void* user) {
+    g_headless.idle_hook = hook;
+    g_headless.idle_user = user;
+}
+
+void set_stall_handler(StallHandler handler, void* user) {
+    g_headless.stall_handler = handler;
+    g_headless.stall_user = user;
+}
+
+void set_present_hook(PresentHook hook, void* user) {
+    g_headless.present_hook = hook;
+    g_headless.present_user = user;
+}
+
+int present_count() { return g_headless.presents; }
+
+void set_minimised(WindowId id, bool minimised) {
+    WindowRecord* w = find_window(id);
+    if (!w || !w->alive || w->minimised == minimised) return;
+    w->minimised = minimised;
+    send(*w, Msg::Size);
+    if (!minimised) post(Message{id, Msg::Paint, 0, 0});
+}
+
+void hide(WindowId id) {
+    if (WindowRecord* w = find_window(id)) w->visible = false;
+}
+
+}  // namespace headless
+}  // namespace plat

@@ -1,0 +1,145 @@
+// The event wait, the program's only message loop, and the run modes.
+//
+// Each pass of the wait takes at most one message, dispatches it (which is where
+// input handlers and Run commands act), then presents the canvas. The wait blocks
+// in the platform only when nothing but a message can move it on: no script is
+// playing or requested, and either a periodic tick is armed (a timer tick or
+// input ends the block) or the animation is halted (only input does).
+#include "library_state.h"
+
+PendingEvent g_pending;
+RunState g_run;
+
+namespace {
+
+// Writes a delivered event to the script while recording: the one place where
+// delivered events reach the recorder, in delivery order.
+void record_delivered(const PendingEvent& e) {
+    if (!g_script.recording) return;
+    if (e.kind == GX_EVENT_PERIODIC) {
+        ++g_script.periodic_run;
+        return;
+    }
+    if (g_script.periodic_run > 0) {
+        script_write_event(GX_EVENT_PERIODIC, 0, 0, 0);
+        g_script.periodic_run = 0;
+    }
+    script_write_event(e.kind, e.x, e.y, e.key);
+}
+
+// Takes the next event from the script while playing or for a play-one request.
+// Returns true when the script produced one.
+bool take_scripted_event() {
+    if (!g_script.playing && !g_script.play_one) return false;
+    g_script.play_one = false;
+    if (script_read_event()) return true;
+    g_script.play_one = false;
+    g_script.playing = false;
+    return false;
+}
+
+}  // namespace
+
+bool event_wait_handle(const plat::Message& m) {
+    switch (m.kind) {
+        case plat::Msg::LButtonDown:
+            g_pending.kind = GX_EVENT_MOUSE;
+            g_pending.x = int32_t(uint16_t(m.a)) - g_canvas.cx;
+            g_pending.y = g_canvas.cy - int32_t(uint16_t(m.b));
+            return true;
+        case plat::Msg::Char:
+            if (!g_run.control_held) {
+                g_pending.kind = GX_EVENT_KEY;
+                g_pending.key = int8_t(uint8_t(m.a));
+            }
+            return true;
+        case plat::Msg::KeyDown:
+            if (m.a != plat::kKeyControl) return false;
+            g_run.control_held = true;
+            return true;
+        case plat::Msg::KeyUp:
+            if (m.a == plat::kKeyControl) g_run.control_held = false;
+            return true;
+        case plat::Msg::Timer:
+            g_run.timer_fired = true;
+            return true;
+        case plat::Msg::Destroy:
+        case plat::Msg::Quit:
+            plat::kill_timer(m.window, kFrameTimerId);
+            plat::post_quit();
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool gx_pump_one(bool may_block, bool timer_ends_block) {
+    plat::Message m;
+    bool got = plat::peek(m);
+    if (!got && may_block) {
+        gx_present();
+        plat::wait(timer_ends_block);
+        got = plat::peek(m);
+    }
+    if (got && m.kind == plat::Msg::Quit) {
+        g_pending.kind = GX_EVENT_QUIT;
+        return true;
+    }
+    if (got) {
+        plat::translate(m);
+        plat::dispatch(m);
+    }
+    gx_present();
+    return false;
+}
+
+extern "C" EventKind gx_wait_event(int* x_out, int* y_out, char* key_out) {
+    g_pending.kind = GX_EVENT_NONE;
+    g_pending.key = 0;
+    g_pending.y = 0;
+    g_pending.x = 0;
+    for (;;) {
+        if (g_pending.kind != GX_EVENT_NONE &&
+            (g_pending.kind != GX_EVENT_PERIODIC || g_run.timer_fired))
+            break;
+        bool scripted = g_script.playing || g_script.play_one;
+        bool armed = g_pending.kind == GX_EVENT_PERIODIC;
+        bool halted = !g_run.animating && !g_run.step_requested;
+        if (gx_pump_one(!scripted && (armed || halted), armed)) break;
+        if (take_scripted_event()) break;
+        if (!g_run.animating && !g_run.step_requested) continue;
+        if (g_pending.kind == GX_EVENT_NONE) {
+            g_pending.kind = GX_EVENT_PERIODIC;
+            g_run.timer_fired = false;
+            g_run.step_requested = false;
+            g_script.play_one = false;
+        }
+    }
+    record_delivered(g_pending);
+    if (x_out) *x_out = g_pending.x;
+    if (y_out) *y_out = g_pending.y;
+    if (key_out) *key_out = char(g_pending.key);
+    return g_run.quit_requested ? GX_EVENT_QUIT : EventKind(g_pending.kind);
+}
+
+extern "C" int gx_animate(int mode) {
+    if (g_canvas.graphics == plat::kNoWindow) return 0;
+    switch (mode) {
+        case GX_ANIMATE_HALT:
+            g_run.animating = false;
+            g_run.step_requested = false;
+            break;
+        case GX_ANIMATE_STEP:
+            g_run.step_requested = true;
+            break;
+        case GX_ANIMATE_RUN:
+            g_run.animating = true;
+            break;
+        case GX_ANIMATE_QUIT:
+            g_run.quit_requested = true;
+            break;
+        default:
+            break;
+    }
+    return 1;
+}

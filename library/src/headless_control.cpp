@@ -1,0 +1,210 @@
+// The headless test interface (tovik_headless.h): feeds input as the platform's
+// messages, runs the virtual clock, and reads back windows, menu and log.
+// Linked only with the headless backend.
+#include "tovik_headless.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "../platform/headless/headless.h"
+#include "library_state.h"
+
+namespace {
+
+TvhWindow g_focus = TVH_GRAPHICS;
+bool g_control_down = false;  // the keyboard's own state, for the characters keys type
+
+plat::WindowId window_of(TvhWindow which) {
+    return which == TVH_LOG ? g_canvas.log : g_canvas.graphics;
+}
+
+plat::WindowRecord* record_of(TvhWindow which) { return plat::find_window(window_of(which)); }
+
+// The character a key types, as the desktop's keyboard translation gives it.
+int32_t typed_character(int vk) {
+    if (vk >= 'A' && vk <= 'Z') return g_control_down ? vk - 'A' + 1 : std::tolower(vk);
+    if (vk >= '0' && vk <= '9') return g_control_down ? -1 : vk;
+    switch (vk) {
+        case 8: case 9: case 13: case 27: return vk;
+        case 32: return g_control_down ? -1 : 32;
+        default: return -1;
+    }
+}
+
+const plat::MenuItem* menu_item(int index) {
+    const std::vector<plat::MenuItem>* items = plat::menu_items(g_canvas.run_menu);
+    if (!items || index < 0 || size_t(index) >= items->size()) return nullptr;
+    return &(*items)[size_t(index)];
+}
+
+TvhPresentHook g_present_hook = nullptr;
+void* g_present_user = nullptr;
+
+void forward_present(const plat::Surface& shown, void*) {
+    if (g_present_hook) g_present_hook(shown.pixels.data(), shown.width, shown.height, g_present_user);
+}
+
+}  // namespace
+
+extern "C" {
+
+void tvh_set_screen_size(int width, int height) { plat::headless::set_screen_size(width, height); }
+void tvh_set_client_size(int width, int height) { plat::headless::set_client_size(width, height); }
+
+void tvh_click(int device_x, int device_y) {
+    plat::post(plat::Message{g_canvas.graphics, plat::Msg::LButtonDown, device_x, device_y});
+}
+
+void tvh_key_down(int virtual_key) {
+    if (virtual_key == plat::kKeyControl) g_control_down = true;
+    plat::post(plat::Message{window_of(g_focus), plat::Msg::KeyDown, virtual_key,
+                             typed_character(virtual_key)});
+}
+
+void tvh_key_up(int virtual_key) {
+    if (virtual_key == plat::kKeyControl) g_control_down = false;
+    plat::post(plat::Message{window_of(g_focus), plat::Msg::KeyUp, virtual_key, 0});
+}
+
+void tvh_type_char(unsigned char c) {
+    plat::post(plat::Message{window_of(g_focus), plat::Msg::KeyDown, 0, c});
+    plat::post(plat::Message{window_of(g_focus), plat::Msg::KeyUp, 0, 0});
+}
+
+void tvh_type(const char* text) {
+    for (; text && *text; ++text) tvh_type_char(static_cast<unsigned char>(*text));
+}
+
+void tvh_menu_command(int id) {
+    const std::vector<plat::MenuItem>* items = plat::menu_items(g_canvas.run_menu);
+    if (!items) return;
+    for (const plat::MenuItem& item : *items) {
+        if (item.id != id || (item.flags & (plat::kMenuGrayed | plat::kMenuSeparator))) continue;
+        plat::post(plat::Message{g_canvas.graphics, plat::Msg::Command, id, 0});
+        return;
+    }
+}
+
+void tvh_close_window(TvhWindow which) {
+    plat::post(plat::Message{window_of(which), plat::Msg::Close, 0, 0});
+}
+
+void tvh_set_focus(TvhWindow which) { g_focus = which; }
+
+void tvh_hide_window(TvhWindow which) { plat::headless::hide(window_of(which)); }
+
+void tvh_set_minimised(TvhWindow which, int minimised) {
+    plat::headless::set_minimised(window_of(which), minimised != 0);
+}
+
+int64_t tvh_now_ms(void) { return plat::now_ms(); }
+void tvh_advance_clock(int64_t ms) { plat::headless::advance_clock(ms); }
+
+void tvh_set_idle_hook(TvhIdleHook hook, void* user) { plat::headless::set_idle_hook(hook, user); }
+
+void tvh_set_stall_handler(TvhStallHandler handler, void* user) {
+    plat::headless::set_stall_handler(handler, user);
+}
+
+void tvh_set_present_hook(TvhPresentHook hook, void* user) {
+    g_present_hook = hook;
+    g_present_user = user;
+    plat::headless::set_present_hook(hook ? forward_present : nullptr, nullptr);
+}
+
+const uint32_t* tvh_canvas_pixels(void) {
+    return g_canvas.canvas.pixels.empty() ? nullptr : g_canvas.canvas.pixels.data();
+}
+
+const uint32_t* tvh_window_pixels(TvhWindow which, int* width, int* height) {
+    plat::WindowRecord* r = record_of(which);
+    if (!r) return nullptr;
+    if (width) *width = r->surface.width;
+    if (height) *height = r->surface.height;
+    return r->surface.pixels.data();
+}
+
+uint32_t tvh_window_pixel(TvhWindow which, int x, int y) {
+    plat::WindowRecord* r = record_of(which);
+    if (!r || x < 0 || y < 0 || x >= r->surface.width || y >= r->surface.height) return 0;
+    return r->surface.at(x, y);
+}
+
+int tvh_present_count(void) { return plat::headless::present_count(); }
+
+int tvh_window_alive(TvhWindow which) { return plat::window_alive(window_of(which)); }
+
+int tvh_window_visible(TvhWindow which) {
+    plat::WindowRecord* r = record_of(which);
+    return r && r->alive && r->visible;
+}
+
+int tvh_window_minimised(TvhWindow which) {
+    plat::WindowRecord* r = record_of(which);
+    return r && r->minimised;
+}
+
+void tvh_window_frame(TvhWindow which, int* x, int* y, int* width, int* height) {
+    plat::WindowRecord* r = record_of(which);
+    if (x) *x = r ? r->x : 0;
+    if (y) *y = r ? r->y : 0;
+    if (width) *width = r ? r->width : 0;
+    if (height) *height = r ? r->height : 0;
+}
+
+const char* tvh_window_title(TvhWindow which) {
+    plat::WindowRecord* r = record_of(which);
+    return r ? r->title.c_str() : "";
+}
+
+int tvh_menu_item_count(void) {
+    const std::vector<plat::MenuItem>* items = plat::menu_items(g_canvas.run_menu);
+    return items ? int(items->size()) : 0;
+}
+
+const char* tvh_menu_item_text(int index) {
+    const plat::MenuItem* item = menu_item(index);
+    return item ? item->text.c_str() : "";
+}
+
+int tvh_menu_item_id(int index) {
+    const plat::MenuItem* item = menu_item(index);
+    return item ? item->id : -1;
+}
+
+unsigned tvh_menu_item_flags(int index) {
+    const plat::MenuItem* item = menu_item(index);
+    return item ? item->flags : 0;
+}
+
+int tvh_menu_checked(int command_id) {
+    for (int i = 0; i < tvh_menu_item_count(); ++i)
+        if (tvh_menu_item_id(i) == command_id) return (tvh_menu_item_flags(i) & plat::kMenuChecked) != 0;
+    return 0;
+}
+
+const char* tvh_menu_title(void) {
+    const std::vector<plat::MenuItem>* bar = plat::menu_items(plat::window_menu(g_canvas.graphics));
+    return bar && !bar->empty() ? (*bar)[0].text.c_str() : "";
+}
+
+int tvh_log_line_count(void) {
+    if (g_log.oldest == -1) return 0;
+    int n = (g_log.next - g_log.oldest + kLogSlots) % kLogSlots;
+    return n == 0 ? kLogSlots : n;
+}
+
+const char* tvh_log_line(int index) {
+    if (index < 0 || index >= tvh_log_line_count()) return nullptr;
+    const char* line = g_log.lines[(g_log.oldest + index) % kLogSlots];
+    return line ? line : "";
+}
+
+int tvh_save_window_png(TvhWindow which, const char* path) {
+    plat::WindowRecord* r = record_of(which);
+    return r && plat::save_png(r->surface, path);
+}
+
+int tvh_save_canvas_png(const char* path) { return plat::save_png(g_canvas.canvas, path); }
+
+}  // extern "C"

@@ -1,0 +1,134 @@
+// Opening and closing the library: the two windows, the canvas, the Run menu,
+// the frame timer, and presentation of the canvas through the dirty flag.
+#include <cstring>
+
+#include "library_state.h"
+
+CanvasState g_canvas;
+
+namespace {
+
+constexpr const char* kGraphicsClass = "DrawWndClass";
+constexpr const char* kLogClass = "TextWndClass";
+
+struct MenuEntry {
+    const char* text;
+    int32_t id;
+    unsigned flags;
+};
+
+// The Run menu, in order. The information lines cannot be chosen.
+constexpr MenuEntry kRunMenu[] = {
+    {"&Animate\tCtrl+A", kCmdAnimate, 0},
+    {"&Halt animation\tCtrl+H", kCmdHalt, 0},
+    {"Advance one &frame\tCtrl+F", kCmdStep, 0},
+    {"", 0, plat::kMenuSeparator},
+    {"&Logging\tCtrl+L", kCmdLogging, plat::kMenuChecked},
+    {"", 0, plat::kMenuSeparator},
+    {"&Record Script\tCtrl+R", kCmdRecord, 0},
+    {"&Playback Script\tCtrl+P", kCmdPlayback, 0},
+    {"Play &One Script\tCtrl+O", kCmdPlayOne, 0},
+    {"", 0, plat::kMenuSeparator},
+    {"&Quit\tCtrl+Q", kCmdQuit, 0},
+    {"", 0, plat::kMenuSeparator},
+    {"TOVIK graphics library 1.0", kCmdInfo, plat::kMenuGrayed},
+    {"MAC: no build; see README.md", kCmdInfo, plat::kMenuGrayed},
+    {"WINDOWS: no build; see README.md", kCmdInfo, plat::kMenuGrayed},
+    {"UPDATES: the project's repository and issues", kCmdInfo, plat::kMenuGrayed},
+};
+
+void build_run_menu(plat::WindowId window) {
+    plat::MenuId bar = plat::create_menu_bar();
+    plat::MenuId popup = plat::create_popup_menu();
+    for (const MenuEntry& e : kRunMenu) plat::append_menu(popup, e.text, e.id, e.flags);
+    plat::append_menu(bar, "&Run", 0, 0, popup);
+    g_canvas.run_menu = popup;
+    plat::set_menu(window, bar);
+}
+
+// The origin is the centre of the drawing area, halved toward zero.
+void set_origin(plat::WindowId window) {
+    plat::Rect r = plat::client_rect(window);
+    g_canvas.cx = int32_t(r.left + (r.right - r.left) / 2);
+    g_canvas.cy = int32_t(r.top + (r.bottom - r.top) / 2);
+}
+
+void copy_canvas() {
+    if (!g_canvas.window_context) return;
+    plat::present(g_canvas.graphics, g_canvas.canvas);
+}
+
+}  // namespace
+
+intptr_t graphics_window_proc(const plat::Message& m) {
+    switch (m.kind) {
+        case plat::Msg::Create:
+            if (g_canvas.graphics == plat::kNoWindow) g_canvas.graphics = m.window;
+            build_run_menu(m.window);
+            return 0;
+        case plat::Msg::Size:
+            set_origin(m.window);
+            return 0;
+        case plat::Msg::Paint:
+            copy_canvas();
+            g_canvas.dirty = false;
+            return 0;
+        case plat::Msg::Destroy:
+        case plat::Msg::Timer:
+        case plat::Msg::LButtonDown:
+        case plat::Msg::Char:
+        case plat::Msg::KeyUp:
+        case plat::Msg::Quit:
+            event_wait_handle(m);
+            return 0;
+        case plat::Msg::KeyDown:
+            if (!event_wait_handle(m)) run_commands_handle(m);
+            return 0;
+        case plat::Msg::Command:
+            run_command(m.a);
+            return 0;
+        default:
+            return plat::default_proc(m);
+    }
+}
+
+void gx_present() {
+    if (!g_canvas.dirty) return;
+    copy_canvas();
+    g_canvas.dirty = false;
+}
+
+extern "C" int gx_open(void* instance, void* previous_instance, const char* command_line,
+                       int show_command) {
+    (void)instance;
+    (void)command_line;
+    (void)show_command;
+    if (previous_instance == nullptr) {
+        plat::register_class(kGraphicsClass, graphics_window_proc);
+        plat::register_class(kLogClass, log_window_proc);
+    }
+    plat::Extent screen = plat::screen_size();
+    g_run.animating = false;
+    g_run.step_requested = false;
+
+    plat::create_window(kGraphicsClass, "TOVIK Graphics", plat::WindowStyle::Fixed, 0, 0,
+                        kCanvasWidth, kCanvasHeight);
+    g_canvas.log = plat::create_window(kLogClass, "TOVIK Text", plat::WindowStyle::Overlapped, 0,
+                                       (2 * screen.height) / 3 + 1, screen.width,
+                                       screen.height / 3);
+
+    // The canvas starts black, as a fresh bitmap would; callers clear it first.
+    g_canvas.canvas.resize(kCanvasWidth, kCanvasHeight, 0x000000);
+    g_canvas.window_context = true;
+
+    plat::show_window(g_canvas.log);
+    plat::show_window(g_canvas.graphics);
+    plat::set_timer(g_canvas.graphics, kFrameTimerId, kFramePeriodMs);
+    return 1;
+}
+
+extern "C" int gx_close(void) {
+    g_canvas.window_context = false;
+    script_close();
+    return 1;
+}

@@ -1,0 +1,45 @@
+// Shared helpers for library tests on the headless backend. Every TEST runs in a
+// process of its own under ctest, so the library opens once per test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "library_state.h"
+#include "tovik.h"
+#include "tovik_headless.h"
+
+// Opens the library with the default headless screen and drawing area.
+class OpenLibrary : public ::testing::Test {
+protected:
+    void SetUp() override { gx_open(nullptr, nullptr, "", GX_SHOW_NORMAL); }
+    void TearDown() override {
+        tvh_set_idle_hook(nullptr, nullptr);
+        tvh_set_stall_handler(nullptr, nullptr);
+        tvh_set_present_hook(nullptr, nullptr);
+    }
+};
+
+struct Event {
+    int kind = 0, x = 0, y = 0, key = 0;
+    bool operator==(const Event&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const Event& e) {
+    return os << "{kind " << e.kind << ", x " << e.x << ", y " << e.y << ", key " << e.key << "}";
+}
+
+inline Event next_event() {
+    int x = -7, y = -7;
+    char key = 1;
+    int kind = gx_wait_event(&x, &y, &key);
+    return Event{kind, x, y, static_cast<unsigned char>(key)};
+}
+
+inline std::vector<std::string> log_lines() {
+    std::vector<std::string> lines;
+    for (int i = 0; i < tvh_log_line_count(); ++i) lines.emplace_back(tvh_log_line(i));
+    return lines;
+}
