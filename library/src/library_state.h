@@ -83,9 +83,9 @@ struct DrawRecord {
     uint32_t kind = GX_SHAPE_RECTANGLE;
     int32_t color = 0;
     int32_t width = 0;  // closed shapes: 0 filled
-    int32_t x1 = 0, y1 = 0;
-    int32_t x2 = 0, y2 = 0;  // text: x2 is the point size
-    int32_t x3 = 0, y3 = 0;
+    int64_t x1 = 0, y1 = 0;  // 64-bit: an oval's box (x - r, y + r) can leave the int32 range
+    int64_t x2 = 0, y2 = 0;  // text: x2 is the point size
+    int64_t x3 = 0, y3 = 0;
     const char* text = nullptr;  // text: the caller's copy, freed after rendering
 };
 
