@@ -35,8 +35,8 @@ void draw_leg(int32_t x, int32_t y, int32_t length, int32_t direction, int32_t w
 
 }  // namespace
 
-void draw_beetle(int32_t x, int32_t y, int32_t size, int32_t color, int32_t heading,
-                 int32_t speed, int32_t& state, int32_t leg_phase, int32_t level) {
+void draw_beetle(int32_t x, int32_t y, int32_t size, int32_t color, int32_t heading, int32_t speed,
+                 int32_t& state, int32_t leg_phase, int32_t level) {
     if (state > 1) {
         draw_splat(x, y, size);
         state = state - 1;

@@ -23,8 +23,8 @@
 // leg_phase 0 spreads the right-hand legs at heading - 85, - 105, - 125 and the
 // left-hand ones at heading + 80, + 95, + 110; any other value at heading - 80,
 // - 95, - 110 and + 85, + 105, + 125.
-void draw_beetle(int32_t x, int32_t y, int32_t size, int32_t color, int32_t heading,
-                 int32_t speed, int32_t& state, int32_t leg_phase, int32_t level);
+void draw_beetle(int32_t x, int32_t y, int32_t size, int32_t color, int32_t heading, int32_t speed,
+                 int32_t& state, int32_t leg_phase, int32_t level);
 
 // draw_beetle for every beetle that is not gone, in index order, with its own fields
 // (advancing the countdowns of the squashed ones).

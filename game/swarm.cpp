@@ -100,8 +100,8 @@ void swarm_hit(Swarm& swarm, int32_t click_x, int32_t click_y, int32_t running, 
     if (!running) return;
     for (Beetle& b : swarm.beetles) {
         const int64_t r = 2 * int64_t{b.size};
-        const bool under = b.x - r < click_x && click_x < b.x + r && b.y - r < click_y &&
-                           click_y < b.y + r;
+        const bool under =
+            b.x - r < click_x && click_x < b.x + r && b.y - r < click_y && click_y < b.y + r;
         if (under && b.state != BEETLE_GONE) {
             b.state = BEETLE_SQUASHED;
             score = wrap32(int64_t{score} + beetle_points(b.speed, b.size, level));

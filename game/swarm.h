@@ -23,13 +23,13 @@ constexpr int32_t BEETLE_SQUASHED = 5;
 constexpr int32_t BEETLE_GONE = 1;
 
 struct Beetle {
-    int32_t x = 0, y = 0;     // body centre
-    int32_t size = 0;         // body radius, 5 to 14
-    int32_t speed = 0;        // base step length, 5 to 14
-    int32_t color = 0;        // body color number, 0 to 23
-    int32_t heading = 0;      // degrees, 0 towards +x, counter-clockwise
+    int32_t x = 0, y = 0;  // body centre
+    int32_t size = 0;      // body radius, 5 to 14
+    int32_t speed = 0;     // base step length, 5 to 14
+    int32_t color = 0;     // body color number, 0 to 23
+    int32_t heading = 0;   // degrees, 0 towards +x, counter-clockwise
     int32_t state = BEETLE_ALIVE;
-    int32_t leg_phase = 0;    // which of the two leg poses is drawn: 0 or 1
+    int32_t leg_phase = 0;  // which of the two leg poses is drawn: 0 or 1
 };
 
 // Rules visit the beetles in index order.

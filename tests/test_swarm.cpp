@@ -84,9 +84,9 @@ TEST(PolarOffset, TruncatesTowardZeroWithTheApproximatePi) {
         int32_t x0, y0, distance, heading;
         FieldPoint expected;
     } cases[] = {
-        {0, 0, 100, 90, {0, 99}},          // cos slightly positive, sin just below 1
-        {0, 0, 10, 180, {-9, 0}},          // cos just above -1
-        {0, 0, 160, -35, {131, -91}},      // negative heading, unreduced
+        {0, 0, 100, 90, {0, 99}},      // cos slightly positive, sin just below 1
+        {0, 0, 10, 180, {-9, 0}},      // cos just above -1
+        {0, 0, 160, -35, {131, -91}},  // negative heading, unreduced
         {0, 0, 160, 5, {159, 13}},
         {0, 0, 160, 200, {-150, -54}},
         {0, 0, 106, 90, {0, 105}},
@@ -115,9 +115,9 @@ TEST(BeetleCanStand, FieldLimits) {
         int32_t size, x, y;
         bool allowed;
     } cases[] = {
-        {10, 290, 0, true},  {10, 291, 0, false}, {10, -290, 0, true}, {10, -291, 0, false},
-        {10, 0, 240, true},  {10, 0, 241, false}, {10, 0, -200, true}, {10, 0, -201, false},
-        {5, 0, -210, true},  {5, 0, -211, false}, {14, 0, -192, true}, {14, 0, -193, false},
+        {10, 290, 0, true}, {10, 291, 0, false}, {10, -290, 0, true}, {10, -291, 0, false},
+        {10, 0, 240, true}, {10, 0, 241, false}, {10, 0, -200, true}, {10, 0, -201, false},
+        {5, 0, -210, true}, {5, 0, -211, false}, {14, 0, -192, true}, {14, 0, -193, false},
     };
     for (const Case& c : cases) {
         Swarm s = empty_swarm();
@@ -133,9 +133,9 @@ TEST(BeetleCanStand, SquareAroundEachOtherBeetle) {
         int32_t x, y;
         bool allowed;
     } cases[] = {
-        {12, 0, false},  {13, 0, true},   {-12, 0, false},  {-13, 0, true},
-        {0, 12, false},  {0, -13, true},  {12, 12, false},  {-12, -12, false},
-        {12, 13, true},  {13, -12, true}, {0, 0, false},
+        {12, 0, false}, {13, 0, true},   {-12, 0, false}, {-13, 0, true},
+        {0, 12, false}, {0, -13, true},  {12, 12, false}, {-12, -12, false},
+        {12, 13, true}, {13, -12, true}, {0, 0, false},
     };
     for (const Case& c : cases) {
         Swarm s = empty_swarm();
@@ -155,8 +155,8 @@ TEST(BeetleCanStand, GoneBeetlesDoNotBlockSquashedOnesDo) {
         Swarm s = empty_swarm();
         s.beetles[0] = beetle(0, 0, 7, 10, 0, c.other_state);
         s.beetles[1] = beetle(100, 100, 5);
-        EXPECT_EQ(beetle_can_stand(5, 5, s, 1), c.allowed) << "other beetle in state "
-                                                           << c.other_state;
+        EXPECT_EQ(beetle_can_stand(5, 5, s, 1), c.allowed)
+            << "other beetle in state " << c.other_state;
     }
     // A beetle does not block itself.
     Swarm s = empty_swarm();
@@ -218,7 +218,8 @@ TEST(SwarmInit, SeedOneDrawOrderAndReplacements) {
         b.x = p.x;
         b.y = p.y;
     }
-    EXPECT_EQ((FieldPoint{first_pass.beetles[2].x, first_pass.beetles[2].y}), (FieldPoint{-3, -60}));
+    EXPECT_EQ((FieldPoint{first_pass.beetles[2].x, first_pass.beetles[2].y}),
+              (FieldPoint{-3, -60}));
     EXPECT_FALSE(beetle_can_stand(-3, -60, first_pass, 2)) << "beetle 2's first place";
 
     const Swarm s = seed_one_layout();
@@ -293,7 +294,8 @@ TEST(SwarmMove, FirstTickAfterSeedOneLayout) {
             EXPECT_EQ((FieldPoint{now.x, now.y}), (FieldPoint{was.x, was.y})) << "beetle 19 stays";
         } else {
             EXPECT_EQ(now.heading, was.heading) << "beetle " << i;
-            EXPECT_EQ((FieldPoint{now.x, now.y}), polar_offset(was.x, was.y, was.speed, was.heading))
+            EXPECT_EQ((FieldPoint{now.x, now.y}),
+                      polar_offset(was.x, was.y, was.speed, was.heading))
                 << "beetle " << i << " steps by its speed";
         }
     }
@@ -371,8 +373,8 @@ TEST(SwarmHit, HitSquareIsStrict) {
         int32_t dx, dy;
         bool hit;
     } cases[] = {
-        {0, 0, true},    {11, 0, true},   {12, 0, false},   {-11, 0, true},  {-12, 0, false},
-        {0, 11, true},   {0, 12, false},  {0, -11, true},   {0, -12, false}, {11, 11, true},
+        {0, 0, true},     {11, 0, true},    {12, 0, false},  {-11, 0, true},  {-12, 0, false},
+        {0, 11, true},    {0, 12, false},   {0, -11, true},  {0, -12, false}, {11, 11, true},
         {-11, -11, true}, {11, -12, false}, {12, 12, false},
     };
     for (const Case& c : cases) {
@@ -435,8 +437,8 @@ TEST(BeetlePoints, SpeedTimesLevelLessSizeAtLeastOne) {
     struct Case {
         int32_t speed, size, level, points;
     } cases[] = {
-        {5, 14, 1, 1}, {14, 5, 1, 9}, {14, 5, 3, 37}, {5, 5, 1, 1}, {6, 5, 1, 1}, {7, 5, 1, 2},
-        {5, 14, 3, 1}, {5, 14, 4, 6},
+        {5, 14, 1, 1}, {14, 5, 1, 9}, {14, 5, 3, 37}, {5, 5, 1, 1},
+        {6, 5, 1, 1},  {7, 5, 1, 2},  {5, 14, 3, 1},  {5, 14, 4, 6},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(beetle_points(c.speed, c.size, c.level), c.points)
@@ -448,8 +450,8 @@ TEST(TurnHeading, ReducesOnlyAbove360) {
     struct Case {
         int32_t heading, delta, expected;
     } cases[] = {
-        {300, 60, 360}, {300, 61, 1}, {249, 106, 355}, {359, 179, 178}, {0, 0, 0}, {360, 0, 360},
-        {181, 179, 360}, {360, 179, 179},
+        {300, 60, 360}, {300, 61, 1},  {249, 106, 355}, {359, 179, 178},
+        {0, 0, 0},      {360, 0, 360}, {181, 179, 360}, {360, 179, 179},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(turn_heading(c.heading, c.delta), c.expected)
