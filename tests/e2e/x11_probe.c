@@ -1,23 +1,18 @@
-/* Asks a top-level window to close, as a window manager's close box does: sends
- * it the WM_DELETE_WINDOW client message. Needed because the desktop tests run
- * with no window manager, and xdotool's own verbs destroy or kill instead.
- *   close_window WINDOW-ID      (decimal or 0x hex, as xdotool search prints) */
+/* Small X11 helpers for the desktop tests, which run with no window manager.
+ *   x11_probe close WINDOW   ask the window to close, as a close box does (the
+ *                            WM_DELETE_WINDOW client message; xdotool's own verbs
+ *                            destroy the window or kill its client instead)
+ *   x11_probe pixel X Y      print the screen pixel at (X, Y) as RRGGBB
+ * WINDOW is decimal or 0x hex, as xdotool search prints it. */
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        fprintf(stderr, "usage: close_window WINDOW-ID\n");
-        return 2;
-    }
-    Display* d = XOpenDisplay(NULL);
-    if (!d) {
-        fprintf(stderr, "close_window: cannot open the display\n");
-        return 1;
-    }
-    Window w = (Window)strtoul(argv[1], NULL, 0);
-    XEvent e = {0};
+static int close_window(Display* d, Window w) {
+    XEvent e;
+    memset(&e, 0, sizeof e);
     e.xclient.type = ClientMessage;
     e.xclient.window = w;
     e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
@@ -26,6 +21,37 @@ int main(int argc, char** argv) {
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(d, w, False, NoEventMask, &e);
     XSync(d, False);
-    XCloseDisplay(d);
     return 0;
+}
+
+static int print_pixel(Display* d, int x, int y) {
+    XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) {
+        fprintf(stderr, "x11_probe: cannot read the pixel at (%d, %d)\n", x, y);
+        return 1;
+    }
+    XColor c;
+    c.pixel = XGetPixel(image, 0, 0);
+    XQueryColor(d, DefaultColormap(d, DefaultScreen(d)), &c);
+    printf("%02X%02X%02X\n", c.red >> 8, c.green >> 8, c.blue >> 8);
+    XDestroyImage(image);
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    int close = argc == 3 && strcmp(argv[1], "close") == 0;
+    int pixel = argc == 4 && strcmp(argv[1], "pixel") == 0;
+    if (!close && !pixel) {
+        fprintf(stderr, "usage: x11_probe close WINDOW | x11_probe pixel X Y\n");
+        return 2;
+    }
+    Display* d = XOpenDisplay(NULL);
+    if (!d) {
+        fprintf(stderr, "x11_probe: cannot open the display\n");
+        return 1;
+    }
+    int rc = close ? close_window(d, (Window)strtoul(argv[2], NULL, 0))
+                   : print_pixel(d, atoi(argv[2]), atoi(argv[3]));
+    XCloseDisplay(d);
+    return rc;
 }

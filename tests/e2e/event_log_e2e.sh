@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# The example program on a real X server (run by xvfb_session.sh, 1024x768 screen):
+# its two windows, a click and typed characters as events, the Run menu, the
+# close box. Prints (never checks) its CPU time halted and animating and the time
+# from start to the first frame on screen.
+set -uo pipefail
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+note() { echo "  $*"; }
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
+events() { grep -c "^EVENT $1 " events.txt || true; }
+
+# Waits up to $1 seconds for the command after it to succeed.
+wait_until() {
+  local limit=$1; shift
+  local end=$(( $(now_ms) + limit * 1000 ))
+  until "$@"; do
+    [ "$(now_ms)" -ge "$end" ] && return 1
+    sleep 0.02
+  done
+}
+
+window_of() { xdotool search --name "^$1\$" 2>/dev/null | head -n 1; }
+has_line() { grep -qx -- "$1" events.txt; }
+
+# The window's outer geometry as "x y width height".
+geometry() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  echo "$X $Y $WIDTH $HEIGHT"
+}
+
+start=$(now_ms)
+"$TOVIK_EXAMPLE" >events.txt 2>stderr.txt &
+pid=$!
+trap 'kill "$pid" 2>/dev/null' EXIT
+
+# ---- The first frame: the playfield's green at drawing-area (100, 250) ------
+# (the window's drawing area starts below the 39-row menu bar).
+first_frame() {
+  local p
+  p=$("$E2E_PROBE" pixel 100 289 2>/dev/null) || return 1
+  [ "$p" != "000000" ] && [ "$p" != "FFFFFF" ] && [ -n "$p" ]
+}
+if wait_until 20 first_frame; then
+  echo "FIGURE start to first frame shown: $(( $(now_ms) - start )) ms"
+else
+  fail "no frame on screen 20 s after start (pixel at (100, 289): $("$E2E_PROBE" pixel 100 289))"
+fi
+
+# ---- The two windows ---------------------------------------------------------
+wait_until 10 test -n "$(window_of 'TOVIK Text')" || fail "no window titled \"TOVIK Text\""
+graphics=$(window_of 'TOVIK Graphics')
+text=$(window_of 'TOVIK Text')
+if [ -z "$graphics" ] || [ -z "$text" ]; then
+  fail "the windows did not open; stderr: $(cat stderr.txt)"
+  exit 1
+fi
+# Graphics: (0, 0), 601 x 540. Text: x 0, y 2H/3 + 1, W x H/3 for 1024 x 768.
+[ "$(geometry "$graphics")" = "0 0 601 540" ] ||
+  fail "graphics window: expected x y w h = 0 0 601 540, got $(geometry "$graphics")"
+[ "$(geometry "$text")" = "0 513 1024 256" ] ||
+  fail "log window: expected x y w h = 0 513 1024 256, got $(geometry "$text")"
+sleep 0.3
+import -window root windows.png
+
+# ---- Halted: no events, and (printed) no CPU ---------------------------------
+a=$(cpu_ticks "$pid")
+sleep 10
+b=$(cpu_ticks "$pid")
+echo "FIGURE CPU time over 10 s halted: $(( (b - a) * 10 )) ms"
+[ "$(events 3)" -eq 0 ] || fail "periodic events while halted: $(events 3)"
+
+# ---- A click: device (cx + 10, cy - 20) is library (10, 20) ------------------
+# cx = 300, cy = 250 in the 601 x 501 drawing area, which starts at screen row 39.
+xdotool mousemove 310 269 click 1
+xdotool mousemove 1 40 click 1  # drawing-area (1, 1): library (-299, 249)
+wait_until 5 has_line "EVENT 1 -299 249 0" ||
+  fail "clicks at screen (310, 269) and (1, 40): expected EVENT 1 10 20 0 then EVENT 1 -299 249 0, got: $(grep '^EVENT 1' events.txt | tr '\n' ';')"
+has_line "EVENT 1 10 20 0" || fail "click at screen (310, 269): no EVENT 1 10 20 0"
+
+# ---- Typed characters, in either window --------------------------------------
+xdotool mousemove 300 300
+xdotool windowfocus --sync "$graphics"
+xdotool type --delay 30 'aZ!'
+xdotool key --delay 30 Return BackSpace Tab Escape space Delete
+xdotool mousemove 500 700
+xdotool windowfocus --sync "$text"
+xdotool type --delay 30 'q'
+for expect in 97 90 33 13 8 9 27 32 113; do
+  wait_until 5 has_line "EVENT 2 0 0 $expect" ||
+    fail "typed a Z ! Enter Backspace Tab Escape space (graphics) and q (log window): no EVENT 2 0 0 $expect; got: $(grep '^EVENT 2' events.txt | tr '\n' ';')"
+done
+keys=$(grep '^EVENT 2' events.txt | awk '{print $5}' | tr '\n' ' ')
+[ "$keys" = "97 90 33 13 8 9 27 32 113 " ] ||
+  fail "characters in order: expected 97 90 33 13 8 9 27 32 113 (Delete types nothing), got $keys"
+# Control held drops characters: Ctrl+Z types nothing and runs no command.
+xdotool key ctrl+z
+xdotool type 'w'
+wait_until 5 has_line "EVENT 2 0 0 119" || fail "the w typed after Ctrl+Z did not arrive"
+[ "$(events 2)" -eq 10 ] || fail "Ctrl+Z gave a character event: $(grep '^EVENT 2' events.txt | tail -n 2 | tr '\n' ';')"
+
+# ---- The Run menu -------------------------------------------------------------
+xdotool mousemove 300 300
+xdotool windowfocus --sync "$graphics"
+before=$(xdotool search --onlyvisible '' 2>/dev/null | sort)
+xdotool mousemove 20 19 click 1
+popup=
+# FLTK opens two windows: the highlighted title over the bar and the popup below
+# it; the popup is the taller one.
+find_popup() {
+  local w best=0 g
+  popup=
+  for w in $(comm -13 <(echo "$before") <(xdotool search --onlyvisible '' 2>/dev/null | sort)); do
+    read -r _ _ _ g <<<"$(geometry "$w")"
+    if [ "${g:-0}" -gt "$best" ]; then best=$g popup=$w; fi
+  done
+  [ "$best" -gt 100 ]
+}
+if wait_until 5 find_popup; then
+  sleep 0.3
+  read -r px py pw ph <<<"$(geometry "$popup")"
+  note "Run menu popup at ($px, $py), $pw x $ph"
+  import -window root -crop "$((px + pw + 20))x$((py + ph + 20))+0+0" menu.png
+  # Sixteen items: 12 rows of text (4 are separators), each at least 15 rows high.
+  [ "$ph" -ge 180 ] || fail "the Run menu is $ph rows high: too low for its 12 text rows"
+  [ "$py" -ge 30 ] && [ "$py" -le 45 ] || fail "the Run menu opens at row $py, not below the menu bar"
+  # The first item, Animate, starts the periodic events.
+  xdotool mousemove $((px + 40)) $((py + 10)) click 1
+  if wait_until 5 test "$(events 3)" -gt 0; then
+    :
+  else
+    fail "choosing Animate in the Run menu started no periodic events"
+  fi
+else
+  fail "clicking Run in the menu bar opened no popup"
+  import -window root menu.png
+  xdotool key ctrl+a
+fi
+
+# ---- Animating: ticks every 100 ms, and (printed) little CPU ------------------
+n0=$(events 3)
+a=$(cpu_ticks "$pid")
+sleep 10
+b=$(cpu_ticks "$pid")
+n1=$(events 3)
+echo "FIGURE CPU time over 10 s animating: $(( (b - a) * 10 )) ms ($((n1 - n0)) periodic events)"
+[ $((n1 - n0)) -ge 50 ] || fail "animating: only $((n1 - n0)) periodic events in 10 s (one per 100 ms expected)"
+grep '^EVENT 3 ' events.txt | grep -qv '^EVENT 3 0 0 0$' && fail "a periodic event with x, y or key set"
+
+# Ctrl+H halts: at most one more tick after it.
+xdotool windowfocus --sync "$graphics"
+xdotool key ctrl+h
+sleep 0.5
+h0=$(events 3)
+sleep 1
+[ "$(events 3)" -le $((h0 + 1)) ] || fail "Ctrl+H did not halt the periodic events"
+
+# ---- The close box ends the program with exit code 0 --------------------------
+"$E2E_PROBE" close "$graphics"
+if wait_until 10 bash -c "! kill -0 $pid 2>/dev/null"; then
+  wait "$pid"
+  rc=$?
+  [ "$rc" -eq 0 ] || fail "after closing the graphics window the program exited with $rc; stderr: $(tail -n 20 stderr.txt)"
+  [ "$(tail -n 1 events.txt)" = "EVENT 4 0 0 0" ] ||
+    fail "the last event was not the quit: $(tail -n 1 events.txt)"
+else
+  fail "the program still runs 10 s after its graphics window was closed"
+fi
+
+if [ "$failures" -eq 0 ]; then
+  echo "event_log: all checks passed"
+  exit 0
+fi
+echo "event_log: $failures check(s) failed; see $E2E_OUT"
+exit 1

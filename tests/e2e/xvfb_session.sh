@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Runs one desktop test script against a private X server.
+#   xvfb_session.sh BUILD_DIR SCRIPT OUT_DIR
+# Starts Xvfb on a display number it picks itself (1024x768, 24 bits, black root,
+# no window manager), exports DISPLAY, the programs of BUILD_DIR and OUT_DIR (for
+# screenshots and logs), runs SCRIPT with a time limit and always stops the server.
+# Exit code: the script's; 77 (skipped) when Xvfb or xdotool is not installed.
+set -uo pipefail
+
+build_dir=$1 script=$2 out_dir=$3
+here=$(cd "$(dirname "$0")" && pwd)
+limit=${E2E_TIME_LIMIT:-150}
+
+for tool in Xvfb xdotool import; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "e2e: $tool is not installed (./dev test installs it): skipping $(basename "$script")"
+    exit 77
+  fi
+done
+
+rm -rf "$out_dir" && mkdir -p "$out_dir"
+session=$(mktemp -d)
+xvfb_pid=
+script_pid=
+stop() {
+  [ -n "$script_pid" ] && kill -- "-$script_pid" 2>/dev/null
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+  fi
+  rm -rf "$session"
+}
+trap stop EXIT
+trap 'exit 1' INT TERM
+
+# -displayfd: the server takes a free display number and writes it once it is ready.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -br -noreset \
+  3>"$session/display" >"$out_dir/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$session/display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ ! -s "$session/display" ]; then
+  echo "e2e: Xvfb did not start (see $out_dir/xvfb.log)"
+  exit 1
+fi
+export DISPLAY=":$(tr -dc 0-9 <"$session/display")"
+export E2E_OUT=$out_dir
+export E2E_PROBE=$build_dir/tests/e2e/x11_probe
+export TOVIK_EXAMPLE=$build_dir/tovik-example
+export TOVIK_BEETLES=$build_dir/beetles
+# Font and X libraries keep caches that the leak checker would report at exit.
+export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+echo "e2e: $(basename "$script") on display $DISPLAY, output in $out_dir"
+
+cd "$out_dir"
+setsid timeout --kill-after=5 "$limit" bash "$script" &
+script_pid=$!
+wait "$script_pid"
+rc=$?
+script_pid=
+[ "$rc" -eq 124 ] && echo "e2e: $(basename "$script") did not finish within $limit s"
+exit "$rc"
