@@ -7,7 +7,7 @@
 // beetles and what a squash is worth. It draws nothing.
 //
 // Every random choice of the game goes through game_rand(), and the order of the
-// calls below is part of the contract: a replayed game reproduces the original
+// calls below matters just as much: a replayed game reproduces the original
 // only if the same events draw the same numbers in the same order.
 #pragma once
 
