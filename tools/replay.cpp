@@ -13,7 +13,7 @@
 // last event, one line per beetle (INDEX X Y SIZE SPEED COLOR HEADING STATE
 // LEG_PHASE) and then "score=N level=L running=R". --png saves the last frame
 // shown, --frames every frame shown as DIR/frame_NNNNNN.png, --hashes one FNV-1a
-// hash of each frame shown per line.
+// hash (over the 32-bit pixels) of each frame shown per line.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,8 +48,7 @@ struct Replay {
 
 uint64_t fnv1a(const uint32_t* pixels, size_t count) {
     uint64_t h = 1469598103934665603ull;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(pixels);
-    for (size_t i = 0; i < count * sizeof(uint32_t); ++i) h = (h ^ p[i]) * 1099511628211ull;
+    for (size_t i = 0; i < count; ++i) h = (h ^ pixels[i]) * 1099511628211ull;
     return h;
 }
 
