@@ -158,6 +158,26 @@ h0=$(events 3)
 sleep 1
 [ "$(events 3)" -le $((h0 + 1)) ] || fail "Ctrl+H did not halt the periodic events"
 
+# ---- The log window: a resize lays the stored lines out from its new bottom ---
+xdotool windowsize --sync "$text" 800 200 2>/dev/null || xdotool windowsize "$text" 800 200
+wait_until 5 test "$(geometry "$text")" = "0 513 800 200" ||
+  fail "log window after resizing to 800 x 200: got $(geometry "$text")"
+sleep 0.5
+import -window root log_resized.png
+# The bottom 15 rows of the resized window hold the newest line: dark text on white.
+strip=$(import -window root -crop 400x15+0+698 -colorspace gray -format '%[fx:minima] %[fx:maxima]' info:)
+read -r darkest lightest <<<"$strip"
+awk -v d="$darkest" -v l="$lightest" 'BEGIN { exit !(d < 0.4 && l > 0.9) }' ||
+  fail "no text in the bottom strip of the resized log window (darkest $darkest, lightest $lightest)"
+
+# ---- Closing the log window leaves the program running --------------------------
+"$E2E_PROBE" close "$text"
+wait_until 5 test -z "$(xdotool search --onlyvisible --name '^TOVIK Text$' 2>/dev/null)" ||
+  fail "the log window is still shown after its close box"
+xdotool mousemove 300 289 click 1
+wait_until 5 has_line "EVENT 1 0 0 0" || fail "no click event after the log window was closed"
+kill -0 "$pid" 2>/dev/null || fail "the program ended when its log window was closed"
+
 # ---- The close box ends the program with exit code 0 --------------------------
 "$E2E_PROBE" close "$graphics"
 if wait_until 10 bash -c "! kill -0 $pid 2>/dev/null"; then
@@ -169,6 +189,15 @@ if wait_until 10 bash -c "! kill -0 $pid 2>/dev/null"; then
 else
   fail "the program still runs 10 s after its graphics window was closed"
 fi
+
+# ---- Without a display: one clear line, and a normal end ------------------------
+DISPLAY= "$TOVIK_EXAMPLE" >nodisplay.out 2>nodisplay.err </dev/null
+rc=$?
+[ "$rc" -eq 0 ] || fail "without a display the program exited with $rc: $(head -n 5 nodisplay.err)"
+grep -q "^tovik: cannot open the display .*needs an X display" nodisplay.err ||
+  fail "without a display, no clear line on stderr: $(head -n 3 nodisplay.err)"
+[ "$(tail -n 1 nodisplay.out)" = "EVENT 4 0 0 0" ] ||
+  fail "without a display the first wait did not return quit: $(head -n 3 nodisplay.out)"
 
 if [ "$failures" -eq 0 ]; then
   echo "event_log: all checks passed"
