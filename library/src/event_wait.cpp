@@ -16,6 +16,9 @@ namespace {
 // delivered events reach the recorder, in delivery order.
 void record_delivered(const PendingEvent& e) {
     if (!g_script.recording) return;
+    // While the stream is open for playback the recording rests: counting periodic
+    // events would refill the run the playback is replaying, which would never end.
+    if (g_script.stream && !g_script.stream_writes) return;
     if (e.kind == GX_EVENT_PERIODIC) {
         ++g_script.periodic_run;
         return;

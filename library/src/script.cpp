@@ -22,7 +22,7 @@ constexpr int kLineBuffer = 512;  // a line is read in pieces of at most 511 cha
 struct ScriptLine {
     char text[kLineBuffer];
     int length = 0;         // characters before the end of the line
-    bool complete = false;  // ended by a line feed (not by the end of the file)
+    bool complete = false;  // a whole line or a full piece: the end of the file did not come first
     bool newline = false;   // ends with the end of a line
 };
 
@@ -115,9 +115,8 @@ bool parse_statement(const ScriptLine& line) {
 }  // namespace
 
 void script_write_event(int kind, int32_t x, int32_t y, int8_t key) {
-    if (!open_stream(true)) return;
+    if (!open_stream(true)) return;  // failed, or open for playback: nothing is written
     FILE* f = g_script.stream;
-    if (!g_script.stream_writes) return;  // the stream is open for playback: nothing is written
     switch (kind) {
         case GX_EVENT_MOUSE:
             std::fprintf(f, "TOVIK_MOUSE(%d, %d);\r\n", int(x), int(y));
@@ -135,20 +134,19 @@ void script_write_event(int kind, int32_t x, int32_t y, int8_t key) {
 }
 
 int script_read_event() {
-    if (!g_script.stream) {
-        if (!open_stream(false)) {
-            script_stop_playback();
-            return 0;
-        }
-    }
-    if (g_script.periodic_run > 0) {
-        --g_script.periodic_run;
-        g_pending.kind = GX_EVENT_PERIODIC;
-        return 1;
+    if (!g_script.stream && !open_stream(false)) {
+        script_stop_playback();
+        return 0;
     }
     ScriptLine line;
     if (g_script.stream_writes) {
-        line.complete = false;  // a stream open for recording cannot be read
+        // A stream open for recording cannot be read: the playback ends as at the
+        // end of the file, before it could replay the recording's own pending run.
+        line.complete = false;
+    } else if (g_script.periodic_run > 0) {
+        --g_script.periodic_run;
+        g_pending.kind = GX_EVENT_PERIODIC;
+        return 1;
     } else {
         do read_piece(g_script.stream, line);
         while (line.complete && line.newline && line.length == 0);
