@@ -7,9 +7,10 @@
 //    all drawing area; a resize resizes its surface (white), sends Size and posts
 //    Paint. Titles from the record; windows are placed with XMoveWindow after they
 //    are mapped, so they land where asked also without a window manager.
-//  - Pixels: a window shows its record's surface. A present is drawn at once
-//    (fl_draw_image, clipped to the drawing area); other changes are damaged and
-//    drawn at the next flush, which every wait makes. Exposed areas are redrawn from the
+//  - Pixels: a window shows its record's surface. A present is drawn at once,
+//    clipped to the drawing area; other changes are damaged and drawn at the next
+//    flush, which every wait makes. On a 24-bit TrueColor display the surface's
+//    memory goes to XPutImage as it is; elsewhere fl_draw_image converts it. Exposed areas are redrawn from the
 //    surface without involving the window procedure.
 //  - Menus: the window's menu bar with its popups; "&" mnemonics, "\t" shortcut
 //    text shown at the right (Ctrl+, Shift+, Alt+ and one key), separators,
@@ -132,12 +133,43 @@ void blit_row(void* data, int x, int y, int w, uchar* out) {
     }
 }
 
+// Whether the display takes our XRGB pixels as they are: 24-bit TrueColor stored
+// in 32 bits, red in the high byte (Xlib swaps bytes for the server if needed).
+enum class DirectPixels { Unknown, Yes, No };
+DirectPixels g_direct = DirectPixels::Unknown;
+
+XImage* wrap_surface(const Surface& s) {
+    if (g_direct == DirectPixels::No || !fl_visual) return nullptr;
+    Visual* v = fl_visual->visual;
+    XImage* image = nullptr;
+    if (fl_visual->depth == 24 && v->red_mask == 0xFF0000 && v->green_mask == 0xFF00 &&
+        v->blue_mask == 0xFF)
+        image = XCreateImage(fl_display, v, 24, ZPixmap, 0,
+                             reinterpret_cast<char*>(const_cast<uint32_t*>(s.pixels.data())),
+                             unsigned(s.width), unsigned(s.height), 32, s.width * 4);
+    if (image && (image->bits_per_pixel != 32 || image->byte_order != LSBFirst)) {
+        image->data = nullptr;
+        XDestroyImage(image);
+        image = nullptr;
+    }
+    g_direct = image ? DirectPixels::Yes : DirectPixels::No;
+    return image;
+}
+
 // Draws the part of the surface inside area (surface coordinates) at window row
-// offset top. The caller has made the window current.
+// offset top, within the current clip. The caller has made the window current.
 void blit(const Surface& s, int top, Rect area) {
     int64_t l = std::max<int64_t>(area.left, 0), t = std::max<int64_t>(area.top, 0);
     int64_t r = std::min<int64_t>(area.right, s.width), b = std::min<int64_t>(area.bottom, s.height);
     if (l >= r || t >= b) return;
+    if (XImage* image = wrap_surface(s)) {
+        // The surface's own memory goes to the server: no conversion pass.
+        XPutImage(fl_display, fl_window, fl_gc, image, int(l), int(t), int(l), int(t) + top,
+                  unsigned(r - l), unsigned(b - t));
+        image->data = nullptr;  // the surface keeps its pixels
+        XDestroyImage(image);
+        return;
+    }
     BlitSource src{&s, int(l), int(t)};
     fl_draw_image(blit_row, &src, int(l), int(t) + top, int(r - l), int(b - t), 3);
 }
