@@ -102,6 +102,16 @@ xdotool type 'w'
 wait_until 5 has_line "EVENT 2 0 0 119" || fail "the w typed after Ctrl+Z did not arrive"
 [ "$(events 2)" -eq 10 ] || fail "Ctrl+Z gave a character event: $(grep '^EVENT 2' events.txt | tail -n 2 | tr '\n' ';')"
 
+# A held key repeats its character; Control held for a while is still held when
+# a letter is typed at its end, so that letter is dropped.
+xdotool keydown x; sleep 1.2; xdotool keyup x
+wait_until 5 test "$(grep -c '^EVENT 2 0 0 120$' events.txt)" -ge 3 ||
+  fail "holding x for 1.2 s gave $(grep -c '^EVENT 2 0 0 120$' events.txt) characters, expected repeats"
+xdotool keydown ctrl; sleep 1.2; xdotool key z; xdotool keyup ctrl
+xdotool type 'v'
+wait_until 5 has_line "EVENT 2 0 0 118" || fail "the v typed after Control was released did not arrive"
+grep -q '^EVENT 2 0 0 \(26\|122\)$' events.txt && fail "z typed at the end of a held Control reached the program"
+
 # ---- The Run menu -------------------------------------------------------------
 xdotool mousemove 300 300
 xdotool windowfocus --sync "$graphics"

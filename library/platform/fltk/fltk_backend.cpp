@@ -19,7 +19,8 @@
 //  - Input: left button down in the drawing area posts LButtonDown in drawing-area
 //    pixels; keys post KeyDown (virtual key code, typed byte or -1) and KeyUp to the
 //    window that has them. Every key is taken before FLTK sees it (its shortcuts,
-//    Tab navigation and Escape never act), except while a menu is open. Held keys
+//    Tab navigation and Escape never act), except while a menu is open: then key
+//    presses go to the menu and only releases are posted. Held keys
 //    repeat KeyDown without false KeyUps (detectable auto-repeat). The close box
 //    (or the window manager's close) posts Close; minimising empties the drawing
 //    area (Size 0 x 0) and restoring posts Paint.
@@ -407,7 +408,12 @@ int on_event(int event, Fl_Window* window) {
     switch (event) {
         case FL_KEYDOWN:
         case FL_KEYUP:
-            if (Fl::grab()) return Fl::handle_(event, window);  // a menu is open
+            if (Fl::grab()) {
+                // A menu is open and has the keys; a release still reaches us, so
+                // that a Control key let go meanwhile is not held for ever.
+                if (event == FL_KEYUP) post_key(*w, event);
+                return Fl::handle_(event, window);
+            }
             post_key(*w, event);
             return 1;
         case FL_SHORTCUT:
