@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Script recording and playback in the example program on a real X server (run
+# by xvfb_session.sh, 1024x768 screen, working directory $E2E_OUT): Ctrl+R, clicks,
+# characters and periodic events, Ctrl+R; the file holds exactly those events;
+# Ctrl+P replays them and the program receives the same sequence. Prints (never
+# checks) how long the playback took.
+set -uo pipefail
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+count() { wc -l <events.txt; }
+
+wait_until() {
+  local limit=$1; shift
+  local end=$(( $(now_ms) + limit * 1000 ))
+  until "$@"; do
+    [ "$(now_ms)" -ge "$end" ] && return 1
+    sleep 0.02
+  done
+}
+
+window_of() { xdotool search --name "^$1\$" 2>/dev/null | head -n 1; }
+has_window() { [ -n "$(window_of "$1")" ]; }
+last_event_is() { [ "$(tail -n 1 events.txt)" = "$1" ]; }
+# Waits until no event has arrived for half a second.
+settle() {
+  local n
+  while :; do
+    n=$(count)
+    sleep 0.5
+    [ "$(count)" -eq "$n" ] && return
+  done
+}
+# A click at library (x, y): the drawing area starts at screen row 39, origin (300, 250).
+click_at() { xdotool mousemove $((300 + $1)) $((39 + 250 - $2)) click 1; }
+
+rm -f TOVIK.SCR
+"$TOVIK_EXAMPLE" >events.txt 2>stderr.txt &
+pid=$!
+trap 'kill "$pid" 2>/dev/null' EXIT
+
+wait_until 20 has_window 'TOVIK Graphics' || { fail "no graphics window; stderr: $(cat stderr.txt)"; exit 1; }
+graphics=$(window_of 'TOVIK Graphics')
+sleep 0.5
+xdotool mousemove 300 300
+xdotool windowfocus --sync "$graphics"
+settle
+
+# ---- Record ---------------------------------------------------------------
+n0=$(count)
+xdotool key ctrl+r
+[ -e TOVIK.SCR ] && fail "starting a recording created the file before any event"
+click_at 10 20
+click_at -200 189
+click_at 290 -231
+xdotool type --delay 30 'aZ'
+xdotool key --delay 30 Return Escape
+xdotool key ctrl+a; sleep 0.6; xdotool key ctrl+h; sleep 0.4
+click_at 100 -11
+xdotool key ctrl+a; sleep 0.4; xdotool key ctrl+h; sleep 0.4
+xdotool key ctrl+r
+settle
+n1=$(count)
+sed -n "$((n0 + 1)),${n1}p" events.txt >recorded.txt
+cp TOVIK.SCR recorded.scr 2>/dev/null
+
+expected_input="1 10 20 0;1 -200 189 0;1 290 -231 0;2 0 0 97;2 0 0 90;2 0 0 13;2 0 0 27;1 100 -11 0;"
+got_input=$(grep -v '^EVENT 3 ' recorded.txt | sed 's/^EVENT //' | tr '\n' ';')
+[ "$got_input" = "$expected_input" ] ||
+  fail "events while recording: expected clicks and keys $expected_input got $got_input"
+ticks=$(grep -c '^EVENT 3 0 0 0$' recorded.txt)
+[ "$ticks" -ge 4 ] || fail "only $ticks periodic events while recording, expected some from each animated span"
+
+# ---- The file holds those events, one CRLF line each -------------------------
+if [ ! -f recorded.scr ]; then
+  fail "no TOVIK.SCR after the recording"
+else
+  # Delivered events as statements: runs of periodic events become one line.
+  awk '
+    function flush() { if (run > 0) printf "TOVIK_PERIODIC(%d);\n", run; run = 0 }
+    $2 == 3 { run++; next }
+    $2 == 1 { flush(); printf "TOVIK_MOUSE(%d, %d);\n", $3, $4 }
+    $2 == 2 { flush(); k = $5; if (k > 127) k -= 256; printf "TOVIK_KBD(%d);\n", k }
+    END { flush() }' recorded.txt >expected.scr
+  tr -d '\r' <recorded.scr >recorded_lf.scr
+  cmp -s expected.scr recorded_lf.scr ||
+    fail "TOVIK.SCR does not hold the recorded events: expected $(tr '\n' ' ' <expected.scr) got $(tr '\n' ' ' <recorded_lf.scr)"
+  lines=$(wc -l <recorded.scr)
+  crlf=$(grep -c $'\r$' recorded.scr)
+  [ "$lines" -eq "$crlf" ] && [ "$(tail -c 2 recorded.scr | od -An -tx1 | tr -d ' ')" = "0d0a" ] ||
+    fail "TOVIK.SCR lines do not all end in CR LF ($crlf of $lines)"
+fi
+
+# ---- Play it back ---------------------------------------------------------------
+want=$(wc -l <recorded.txt)
+start=$(now_ms)
+xdotool key ctrl+p
+played_all() { [ "$(count)" -ge $((n1 + want)) ]; }
+if wait_until 20 played_all; then
+  echo "FIGURE playback of $want events: $(( $(now_ms) - start )) ms from Ctrl+P"
+else
+  fail "the playback delivered $(( $(count) - n1 )) of $want events"
+fi
+settle
+sed -n "$((n1 + 1)),\$p" events.txt >replayed.txt
+cmp -s recorded.txt replayed.txt ||
+  fail "the playback delivered a different sequence: $(diff recorded.txt replayed.txt | head -n 10 | tr '\n' ' ')"
+cmp -s recorded.scr TOVIK.SCR || fail "the playback changed TOVIK.SCR"
+
+# After the end the program is halted and takes live input again.
+click_at 0 0
+wait_until 5 last_event_is "EVENT 1 0 0 0" || fail "no live click after the playback ended"
+
+"$E2E_PROBE" close "$graphics"
+wait_until 10 bash -c "! kill -0 $pid 2>/dev/null" || fail "the program still runs after its window was closed"
+cmp -s recorded.scr TOVIK.SCR || fail "quitting changed TOVIK.SCR"
+
+if [ "$failures" -eq 0 ]; then
+  echo "script: all checks passed"
+  exit 0
+fi
+echo "script: $failures check(s) failed; see $E2E_OUT"
+exit 1
