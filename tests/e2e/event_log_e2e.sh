@@ -113,13 +113,9 @@ wait_until 5 has_line "EVENT 2 0 0 118" || fail "the v typed after Control was r
 grep -q '^EVENT 2 0 0 \(26\|122\)$' events.txt && fail "z typed at the end of a held Control reached the program"
 
 # ---- The Run menu -------------------------------------------------------------
-xdotool mousemove 300 300
-xdotool windowfocus --sync "$graphics"
-before=$(xdotool search --onlyvisible '' 2>/dev/null | sort)
-xdotool mousemove 20 19 click 1
-popup=
 # FLTK opens two windows: the highlighted title over the bar and the popup below
-# it; the popup is the taller one.
+# it; the popup is the taller one. open_menu sets popup, px, py, pw, ph.
+popup= px=0 py=0 pw=0 ph=0
 find_popup() {
   local w best=0 g
   popup=
@@ -129,25 +125,41 @@ find_popup() {
   done
   [ "$best" -gt 100 ]
 }
-if wait_until 5 find_popup; then
+open_menu() {
+  xdotool mousemove 300 300
+  xdotool windowfocus --sync "$graphics"
+  before=$(xdotool search --onlyvisible '' 2>/dev/null | sort)
+  xdotool mousemove 20 19 click 1
+  wait_until 5 find_popup || return 1
   sleep 0.3
   read -r px py pw ph <<<"$(geometry "$popup")"
+}
+# The fraction of dark pixels in the column left of the item texts, where check
+# marks are drawn.
+check_column() {
+  import -window root -crop "14x$((ph - 8))+$((px + 4))+$((py + 4))" png:- |
+    convert png:- -colorspace gray -threshold 50% -format '%[fx:1-mean]' info:
+}
+# The separators cross that column too: compare with the column of a menu whose
+# items are all unchecked.
+unchecked_column=
+has_check() { awk -v f="$(check_column)" -v u="$unchecked_column" 'BEGIN { exit !(f > u + 0.005) }'; }
+
+if open_menu; then
   note "Run menu popup at ($px, $py), $pw x $ph"
   import -window root -crop "$((px + pw + 20))x$((py + ph + 20))+0+0" menu.png
   # Sixteen items: 12 rows of text (4 are separators), each at least 15 rows high.
   [ "$ph" -ge 180 ] || fail "the Run menu is $ph rows high: too low for its 12 text rows"
   [ "$py" -ge 30 ] && [ "$py" -le 45 ] || fail "the Run menu opens at row $py, not below the menu bar"
+  # The program switched logging off: no item is checked.
+  unchecked_column=$(check_column)
   # The first item, Animate, starts the periodic events.
   xdotool mousemove $((px + 40)) $((py + 10)) click 1
-  if wait_until 5 test "$(events 3)" -gt 0; then
-    :
-  else
-    fail "choosing Animate in the Run menu started no periodic events"
-  fi
+  wait_until 5 test "$(events 3)" -gt 0 || fail "choosing Animate in the Run menu started no periodic events"
 else
   fail "clicking Run in the menu bar opened no popup"
   import -window root menu.png
-  xdotool key ctrl+a
+  xdotool key Escape ctrl+a
 fi
 
 # ---- Animating: ticks every 100 ms, and (printed) little CPU ------------------
@@ -167,6 +179,20 @@ sleep 0.5
 h0=$(events 3)
 sleep 1
 [ "$(events 3)" -le $((h0 + 1)) ] || fail "Ctrl+H did not halt the periodic events"
+
+# The mnemonic L in the open menu chooses Logging, which then shows its check mark.
+if open_menu; then
+  xdotool key l
+  sleep 0.3
+  if open_menu; then
+    import -window root -crop "$((px + pw + 20))x$((py + ph + 20))+0+0" menu_checked.png
+    has_check || fail "no check mark in the Run menu after choosing Logging (dark fraction $(check_column), unchecked $unchecked_column)"
+    xdotool key Escape
+    sleep 0.2
+  else
+    fail "the Run menu did not open a second time"
+  fi
+fi
 
 # ---- The log window: a resize lays the stored lines out from its new bottom ---
 xdotool windowsize --sync "$text" 800 200 2>/dev/null || xdotool windowsize "$text" 800 200
