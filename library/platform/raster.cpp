@@ -25,6 +25,10 @@
 #include <cwchar>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform.h"
 
 namespace plat {
@@ -33,7 +37,7 @@ namespace {
 using i64 = int64_t;
 __extension__ typedef __int128 i128;
 
-static_assert(sizeof(wchar_t) == sizeof(uint32_t), "pixel fills use wmemset");
+static_assert(sizeof(wchar_t) == sizeof(uint32_t), "pixel fills may use wmemset");
 
 // Ellipses up to this many pixels across (minus one) are traced exactly; larger
 // ones use the continuous ellipse of the same box.
@@ -41,12 +45,78 @@ constexpr i64 kTraceMax = 1 << 15;
 // Circles (square boxes) up to this size keep their traced rows.
 constexpr i64 kCacheMax = 512;
 
+// Fills n pixels. Short runs (the rows of small discs and glyph-sized shapes)
+// take overlapping 16-byte stores; long ones the string store, which runs at
+// the speed of memset.
 inline void fill_pixels(uint32_t* p, i64 n, Color c) {
-    if (n >= 32) {
-        std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(c), size_t(n));
+    if (n <= 0) return;
+    if (n < 4) {  // 1, 2 or 3 pixels without a loop
+        p[0] = c;
+        p[n / 2] = c;
+        p[n - 1] = c;
         return;
     }
-    for (i64 i = 0; i < n; ++i) p[i] = c;
+#if defined(__SSE2__)
+    if (n <= 64) {  // the same stores from both ends, overlapping in the middle
+        const __m128i v = _mm_set1_epi32(int(c));
+        auto put = [&](i64 at) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p + at), v); };
+        put(0);
+        put(n - 4);
+        if (n <= 8) return;
+        put(4);
+        put(n - 8);
+        if (n <= 16) return;
+        put(8);
+        put(12);
+        put(n - 12);
+        put(n - 16);
+        if (n <= 32) return;
+        for (i64 i = 16; i < 32; i += 4) {
+            put(i);
+            put(n - 4 - i);
+        }
+        return;
+    }
+#endif
+#if defined(__x86_64__)
+    if (reinterpret_cast<uintptr_t>(p) & 4) {
+        *p++ = c;
+        --n;
+    }
+    uint64_t pair = (uint64_t(c) << 32) | c;
+    uint64_t* q = reinterpret_cast<uint64_t*>(p);
+    size_t count = size_t(n) / 2;
+    asm volatile("rep stosq" : "+D"(q), "+c"(count) : "a"(pair) : "memory");
+    if (n & 1) p[n - 1] = c;
+#else
+    std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(c), size_t(n));
+#endif
+}
+
+// Fills n pixels at p and at q (two rows of a symmetric shape).
+inline void fill_pixels2(uint32_t* p, uint32_t* q, i64 n, Color c) {
+#if defined(__SSE2__)
+    if (n >= 4 && n <= 32) {
+        const __m128i v = _mm_set1_epi32(int(c));
+        auto put = [&](i64 at) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + at), v);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(q + at), v);
+        };
+        put(0);
+        put(n - 4);
+        if (n <= 8) return;
+        put(4);
+        put(n - 8);
+        if (n <= 16) return;
+        put(8);
+        put(12);
+        put(n - 12);
+        put(n - 16);
+        return;
+    }
+#endif
+    fill_pixels(p, n, c);
+    fill_pixels(q, n, c);
 }
 
 // Fills [x0, x1] on row y, which must be on the surface; the span is clipped.
@@ -57,13 +127,15 @@ inline void fill_span(Surface& s, i64 y, i64 x0, i64 x1, Color c) {
     fill_pixels(s.row(int(y)) + x0, x1 - x0 + 1, c);
 }
 
-i128 floor_div(i128 a, i128 b) {  // b > 0
-    i128 q = a / b;
+template <class T>
+T floor_div(T a, T b) {  // b > 0
+    T q = a / b;
     if ((a % b) != 0 && a < 0) --q;
     return q;
 }
-i128 ceil_div(i128 a, i128 b) {  // b > 0
-    i128 q = a / b;
+template <class T>
+T ceil_div(T a, T b) {  // b > 0
+    T q = a / b;
     if ((a % b) != 0 && a > 0) ++q;
     return q;
 }
@@ -238,6 +310,33 @@ void fill_ellipse_box(Surface& s, i64 x0, i64 y0, i64 a, i64 b, Color c) {
     if (a < 1 || b < 1) return;
     i64 k0 = std::max<i64>(0, -y0), k1 = std::min<i64>(b, s.height - 1 - y0);
     if (k0 > k1 || x0 >= s.width || x0 + a < 0) return;
+    if (a == b && a <= kCacheMax) {  // the common case: a cached circle
+        // Row k and row a - k share their span: work it out once for both.
+        const int32_t* left = circle_rows(a);
+        const i64 W = s.width;
+        const bool clip_x = x0 < 0 || x0 + a >= W;
+        uint32_t* const base = s.pixels.data();
+        const i64 j0 = std::max<i64>(0, std::min(k0, a - k1)), j1 = std::min(a / 2, std::max(k1, a - k0));
+        for (i64 j = j0; j <= j1; ++j) {
+            const i64 l = left[j];
+            if (l == kEmptyRow) continue;
+            i64 xs = x0 + l, xe = x0 + a - l;
+            if (clip_x) {
+                xs = std::max<i64>(xs, 0);
+                xe = std::min<i64>(xe, W - 1);
+                if (xs > xe) continue;
+            }
+            const i64 kb = a - j;
+            const bool upper = j >= k0 && j <= k1, lower = kb != j && kb >= k0 && kb <= k1;
+            if (upper && lower)
+                fill_pixels2(base + (y0 + j) * W + xs, base + (y0 + kb) * W + xs, xe - xs + 1, c);
+            else if (upper)
+                fill_pixels(base + (y0 + j) * W + xs, xe - xs + 1, c);
+            else if (lower)
+                fill_pixels(base + (y0 + kb) * W + xs, xe - xs + 1, c);
+        }
+        return;
+    }
     EllipseRows rows(a, b, g_scratch_outer);
     for (i64 k = k0; k <= k1; ++k) {
         i64 lo, hi;
@@ -298,57 +397,77 @@ void pen_disc(Surface& s, i64 x, i64 y, i64 w, Color c) {
 // Lines
 // ---------------------------------------------------------------------------
 
-void thin_line(Surface& s, i64 x0, i64 y0, i64 x1, i64 y1, Color c) {
-    i64 dx = x1 - x0, dy = y1 - y0;
-    if (dx == 0 && dy == 0) return;
-    const bool xmajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
-    // Along the major axis: p = p0 + sp * i for i in [0, M); across: q = q0 + sq * n_i,
-    // n_i = floor((2 i m + off) / 2M). off picks the tie: the smaller coordinate wins.
-    i64 p0 = xmajor ? x0 : y0, q0 = xmajor ? y0 : x0;
-    i64 dp = xmajor ? dx : dy, dq = xmajor ? dy : dx;
-    i64 np = xmajor ? s.width : s.height, nq = xmajor ? s.height : s.width;
-    i64 sp = dp > 0 ? 1 : -1, sq = dq >= 0 ? 1 : -1;
-    i64 M = dp < 0 ? -dp : dp, m = dq < 0 ? -dq : dq;
-    i64 off = sq > 0 ? M - 1 : M;
-    i128 two_m = i128(2) * m, two_M = i128(2) * M;
-
-    // Steps whose major coordinate is on the surface.
-    i128 ia = 0, ib = M - 1;
+// A line's steps along its major axis: p = p0 + sp * i for i in [0, M); across it
+// q = q0 + sq * n_i with n_i = floor((2 i m + off) / 2M), where off picks the
+// tie (the smaller coordinate wins). Finds the steps [ia, ib] whose pixels are on
+// the surface, and n and the remainder at ia. T holds the products: 64 bits for
+// coordinates below 2^28, 128 beyond.
+template <class T>
+bool clip_steps(i64 p0, i64 q0, i64 M, i64 m, i64 sp, i64 sq, i64 np, i64 nq, i64 off, i64& ia_out,
+                i64& ib_out, i64& n_out, i64& r_out) {
+    const T two_m = T(2) * m, two_M = T(2) * M;
+    T ia = 0, ib = M - 1;
     if (sp > 0) {
-        ia = std::max<i128>(ia, -p0);
-        ib = std::min<i128>(ib, i128(np) - 1 - p0);
+        ia = std::max<T>(ia, -T(p0));
+        ib = std::min<T>(ib, T(np) - 1 - p0);
     } else {
-        ia = std::max<i128>(ia, i128(p0) - (np - 1));
-        ib = std::min<i128>(ib, p0);
+        ia = std::max<T>(ia, T(p0) - (np - 1));
+        ib = std::min<T>(ib, p0);
     }
-    // ... and whose minor coordinate is too.
-    i128 qlo, qhi;
+    T qlo, qhi;
     if (sq > 0) {
-        qlo = -i128(q0);
-        qhi = i128(nq) - 1 - q0;
+        qlo = -T(q0);
+        qhi = T(nq) - 1 - q0;
     } else {
-        qlo = i128(q0) - (nq - 1);
+        qlo = T(q0) - (nq - 1);
         qhi = q0;
     }
     if (m == 0) {
-        if (qlo > 0 || qhi < 0) return;
+        if (qlo > 0 || qhi < 0) return false;
     } else {
-        ia = std::max(ia, ceil_div(two_M * qlo - off, two_m));
-        ib = std::min(ib, floor_div(two_M * (qhi + 1) - 1 - off, two_m));
+        ia = std::max(ia, ceil_div<T>(two_M * qlo - off, two_m));
+        ib = std::min(ib, floor_div<T>(two_M * (qhi + 1) - 1 - off, two_m));
     }
-    if (ia > ib) return;
+    if (ia > ib) return false;
+    const T n = two_m * ia + off;
+    ia_out = i64(ia);
+    ib_out = i64(ib);
+    n_out = i64(n / two_M);
+    r_out = i64(n % two_M);
+    return true;
+}
 
-    i128 n = two_m * ia + off;
-    i64 q = i64(n / two_M);
-    i64 r = i64(n % two_M);
-    i64 count = i64(ib - ia) + 1;
-    i64 p = p0 + sp * i64(ia);
-    i64 qq = q0 + sq * q;
-    i64 px = xmajor ? p : qq, py = xmajor ? qq : p;
+void thin_line(Surface& s, i64 x0, i64 y0, i64 x1, i64 y1, Color c) {
+    const i64 dx = x1 - x0, dy = y1 - y0;
+    if (dx == 0 && dy == 0) return;
+    const bool xmajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+    const i64 p0 = xmajor ? x0 : y0, q0 = xmajor ? y0 : x0;
+    const i64 dp = xmajor ? dx : dy, dq = xmajor ? dy : dx;
+    const i64 np = xmajor ? s.width : s.height, nq = xmajor ? s.height : s.width;
+    const i64 sp = dp > 0 ? 1 : -1, sq = dq >= 0 ? 1 : -1;
+    const i64 M = dp < 0 ? -dp : dp, m = dq < 0 ? -dq : dq;
+    const i64 off = sq > 0 ? M - 1 : M;
+
+    i64 ia = 0, ib = M - 1, q = 0, r = off;
+    const bool inside = x0 >= 0 && y0 >= 0 && x0 < s.width && y0 < s.height && x1 >= 0 && y1 >= 0 &&
+                        x1 < s.width && y1 < s.height;
+    if (!inside) {
+        constexpr i64 kSmall = i64(1) << 28;
+        const bool small = std::max({x0 < 0 ? -x0 : x0, y0 < 0 ? -y0 : y0, x1 < 0 ? -x1 : x1,
+                                     y1 < 0 ? -y1 : y1}) < kSmall;
+        const bool any = small ? clip_steps<i64>(p0, q0, M, m, sp, sq, np, nq, off, ia, ib, q, r)
+                               : clip_steps<i128>(p0, q0, M, m, sp, sq, np, nq, off, ia, ib, q, r);
+        if (!any) return;
+    }
+
+    const i64 count = ib - ia + 1;
+    const i64 p = p0 + sp * ia;
+    const i64 qq = q0 + sq * q;
+    const i64 px = xmajor ? p : qq, py = xmajor ? qq : p;
     const i64 W = s.width;
     const i64 step_p = xmajor ? sp : sp * W;
     const i64 step_q = xmajor ? sq * W : sq;
-    const i64 tm = i64(two_m), tM = i64(two_M);
+    const i64 tm = 2 * m, tM = 2 * M;
     uint32_t* const base = s.pixels.data();
     i64 at = py * W + px;
     for (i64 i = 0; i < count; ++i) {

@@ -18,6 +18,10 @@
 
 #include <algorithm>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,17 +70,17 @@ bool family_matches(FcPattern* p, const char* family) {
 
 // The file and face index of a regular face of that family; false when the
 // family is not installed.
-bool find_face(const char* family, bool mono, std::string& file, int& index) {
+bool find_face(FcConfig* config, const char* family, bool mono, std::string& file, int& index) {
     FcPattern* pattern = FcPatternCreate();
     if (!pattern) return false;
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
     FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
     if (mono) FcPatternAddInteger(pattern, FC_SPACING, FC_MONO);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPattern* match = FcFontMatch(config, pattern, &result);
     FcPatternDestroy(pattern);
     if (!match) return false;
     bool ok = false;
@@ -102,14 +106,18 @@ FT_Face load_face(Face f) {
         g_library_tried = true;
         if (FT_Init_FreeType(&g_library) != 0) g_library = nullptr;
     }
-    if (!g_library || !FcInit()) return nullptr;
+    if (!g_library) return nullptr;
+    // A configuration of our own, dropped once the file is found: the process's
+    // default one (which a toolkit may use) is left alone.
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return nullptr;
     static const char* const sans[] = {"Liberation Sans", "DejaVu Sans"};
     static const char* const mono[] = {"Liberation Mono", "DejaVu Sans Mono"};
     const char* const* names = f == Face::Mono ? mono : sans;
     for (int i = 0; i < 2 && !st.face; ++i) {
         std::string file;
         int index = 0;
-        if (!find_face(names[i], f == Face::Mono, file, index)) continue;
+        if (!find_face(config, names[i], f == Face::Mono, file, index)) continue;
         FT_Face face = nullptr;
         if (FT_New_Face(g_library, file.c_str(), index, &face) == 0) {
             if (face->units_per_EM > 0 && FT_IS_SCALABLE(face)) {
@@ -120,6 +128,7 @@ FT_Face load_face(Face f) {
             }
         }
     }
+    FcConfigDestroy(config);
     return st.face;
 }
 
@@ -188,11 +197,17 @@ const Glyph& glyph_of(FT_Face face, FaceState& st, SizeCache& cache, unsigned ch
     return g;
 }
 
+inline unsigned div255(unsigned t) {  // round(t / 255) for t <= 255 * 255
+    t += 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+// The color over dst at coverage a: exactly dst at 0 and src at 255.
 inline uint32_t blend(uint32_t dst, uint32_t src, unsigned a) {
     const unsigned na = 255 - a;
-    unsigned r = (((src >> 16) & 255) * a + ((dst >> 16) & 255) * na + 127) / 255;
-    unsigned g = (((src >> 8) & 255) * a + ((dst >> 8) & 255) * na + 127) / 255;
-    unsigned b = ((src & 255) * a + (dst & 255) * na + 127) / 255;
+    const unsigned r = div255(((src >> 16) & 255) * a + ((dst >> 16) & 255) * na);
+    const unsigned g = div255(((src >> 8) & 255) * a + ((dst >> 8) & 255) * na);
+    const unsigned b = div255((src & 255) * a + (dst & 255) * na);
     return (r << 16) | (g << 8) | b;
 }
 
@@ -200,21 +215,44 @@ void blit(Surface& s, const SizeCache& cache, const Glyph& g, int64_t x, int64_t
     int64_t x0 = std::max<int64_t>(x, 0), x1 = std::min<int64_t>(x + g.width, s.width);
     int64_t y0 = std::max<int64_t>(y, 0), y1 = std::min<int64_t>(y + g.height, s.height);
     if (x0 >= x1 || y0 >= y1) return;
+    const int64_t n = x1 - x0;
     for (int64_t py = y0; py < y1; ++py) {
         const uint8_t* cov = cache.coverage.data() + g.offset + size_t(py - y) * size_t(g.width) + size_t(x0 - x);
         uint32_t* dst = s.row(int(py)) + x0;
-        const int64_t n = x1 - x0;
         if (g.mono) {
-            for (int64_t i = 0; i < n; ++i)
-                if (cov[i]) dst[i] = color;
+            for (int64_t i = 0; i < n; ++i) dst[i] = cov[i] ? color : dst[i];
         } else {
-            for (int64_t i = 0; i < n; ++i) {
-                unsigned a = cov[i];
-                if (a == 255)
-                    dst[i] = color;
-                else if (a)
-                    dst[i] = blend(dst[i], color, a);
+            int64_t i = 0;
+#if defined(__SSE2__)
+            // Four pixels at a time, in 16-bit lanes: (src a + dst (255 - a)) / 255.
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i src = _mm_unpacklo_epi8(_mm_set1_epi32(int(color)), zero);
+            const __m128i all = _mm_set1_epi16(255), half = _mm_set1_epi16(128);
+            for (; i + 4 <= n; i += 4) {
+                uint32_t four;
+                std::memcpy(&four, cov + i, 4);
+                if (four == 0) continue;
+                __m128i* at = reinterpret_cast<__m128i*>(dst + i);
+                if (four == 0xFFFFFFFFu) {
+                    _mm_storeu_si128(at, _mm_set1_epi32(int(color)));
+                    continue;
+                }
+                __m128i a = _mm_cvtsi32_si128(int(four));
+                a = _mm_unpacklo_epi8(a, a);
+                a = _mm_unpacklo_epi16(a, a);  // each coverage byte four times
+                const __m128i d = _mm_loadu_si128(at);
+                auto mix = [&](__m128i d16, __m128i a16) {
+                    __m128i t = _mm_add_epi16(_mm_mullo_epi16(src, a16), _mm_mullo_epi16(d16, _mm_sub_epi16(all, a16)));
+                    t = _mm_add_epi16(t, half);
+                    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+                };
+                const __m128i lo = mix(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(a, zero));
+                const __m128i hi = mix(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(a, zero));
+                _mm_storeu_si128(at, _mm_packus_epi16(lo, hi));
             }
+#endif
+            for (; i < n; ++i)
+                if (cov[i]) dst[i] = blend(dst[i], color, cov[i]);
         }
     }
 }

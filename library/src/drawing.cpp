@@ -238,7 +238,7 @@ int gx_printf_text(int color, int x, int y, int point_size, const char* format, 
         }
     }
     gx_text(color, x, y, point_size, buffer);
-    return count;
+    return count < kFormatBuffer ? count : kFormatBuffer - 1;  // what was formatted, after the cut
 }
 
 int gx_clear(void) {
