@@ -10,8 +10,8 @@
 //  - Pixels: a window shows its record's surface. A present is drawn at once,
 //    clipped to the drawing area; other changes are damaged and drawn at the next
 //    flush, which every wait makes. On a 24-bit TrueColor display the surface's
-//    memory goes to XPutImage as it is; elsewhere fl_draw_image converts it. Exposed areas are redrawn from the
-//    surface without involving the window procedure.
+//    memory goes to XPutImage as it is; elsewhere fl_draw_image converts it.
+//    Exposed areas are redrawn from the surface without the window procedure.
 //  - Menus: the window's menu bar with its popups; "&" mnemonics, "\t" shortcut
 //    text shown at the right (Ctrl+, Shift+, Alt+ and one key), separators,
 //    grayed items, check marks drawn from our flags only. Choosing an item posts
@@ -35,8 +35,8 @@
 //  - Menus on Overlapped windows (their drawing area has no room for a bar).
 //  - Right and middle buttons, mouse motion, wheel, double clicks: dropped.
 //  - Keys typing text outside Latin-1 (dropped as characters; the KeyDown stays).
-//  - Timer and paint messages while a menu is open or a window is dragged: they
-//    come when the menu closes.
+//  - Timer and paint messages while a menu is open: they come when it closes.
+//  - Surviving the loss of the display connection: Xlib ends the process then.
 #include <FL/Fl.H>
 #include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_Menu_Item.H>
@@ -46,6 +46,7 @@
 #include <X11/XKBlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -135,7 +136,8 @@ void blit_row(void* data, int x, int y, int w, uchar* out) {
 }
 
 // Whether the display takes our XRGB pixels as they are: 24-bit TrueColor stored
-// in 32 bits, red in the high byte (Xlib swaps bytes for the server if needed).
+// in 32 bits, red in the high byte. The image is in this machine's byte order;
+// Xlib swaps bytes for a server of the other order.
 enum class DirectPixels { Unknown, Yes, No };
 DirectPixels g_direct = DirectPixels::Unknown;
 
@@ -148,11 +150,12 @@ XImage* wrap_surface(const Surface& s) {
         image = XCreateImage(fl_display, v, 24, ZPixmap, 0,
                              reinterpret_cast<char*>(const_cast<uint32_t*>(s.pixels.data())),
                              unsigned(s.width), unsigned(s.height), 32, s.width * 4);
-    if (image && (image->bits_per_pixel != 32 || image->byte_order != LSBFirst)) {
+    if (image && image->bits_per_pixel != 32) {
         image->data = nullptr;
         XDestroyImage(image);
         image = nullptr;
     }
+    if (image) image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
     g_direct = image ? DirectPixels::Yes : DirectPixels::No;
     return image;
 }
@@ -292,9 +295,9 @@ Fl_Menu_Item make_item(MenuModel& m, const MenuItem& src, bool in_popup) {
 
 std::unique_ptr<MenuModel> build_menu(MenuId bar) {
     auto m = std::make_unique<MenuModel>();
+    static const std::vector<MenuItem> none;
     const std::vector<MenuItem>* top = menu_items(bar);
-    if (!top) return m;
-    for (const MenuItem& t : *top) {
+    for (const MenuItem& t : top ? *top : none) {
         if (t.flags & kMenuSeparator) continue;
         const std::vector<MenuItem>* popup = t.popup ? menu_items(t.popup) : nullptr;
         Fl_Menu_Item head = make_item(*m, t, false);
