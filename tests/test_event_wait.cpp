@@ -63,6 +63,18 @@ TEST_F(EventWait, WithControlHeldCharactersAreDroppedAndClicksCount) {
     EXPECT_EQ(next_event(), (Event{GX_EVENT_KEY, 0, 0, 'x'}));
 }
 
+TEST_F(EventWait, AKeysCharacterIsTakenBeforeInputQueuedBehindIt) {
+    // Control is released before the Ctrl+L key-down has been translated: its
+    // control character (12) must still meet Control held and be dropped.
+    tvh_key_down(plat::kKeyControl);
+    tvh_key_down('L');
+    tvh_key_up('L');
+    tvh_key_up(plat::kKeyControl);
+    tvh_type_char('x');
+    EXPECT_EQ(next_event(), (Event{GX_EVENT_KEY, 0, 0, 'x'}));
+    EXPECT_FALSE(g_log.logging);
+}
+
 TEST_F(EventWait, StepWhileHaltedGivesExactlyOneTick) {
     gx_animate(GX_ANIMATE_STEP);
     EXPECT_EQ(next_event().kind, GX_EVENT_PERIODIC);

@@ -157,7 +157,8 @@ bool peek(Message& out);
 // timer goes on counting, and its next message comes with the next peek once due).
 void wait(bool timer_ends_wait);
 
-// A KeyDown that types a character posts a Char message for the same window.
+// A KeyDown that types a character makes a Char message for the same window,
+// which the next peek takes, before anything queued after the key-down.
 void translate(const Message& m);
 
 // Runs the window procedure of the message's window; 0 for a dead window.

@@ -69,9 +69,11 @@ int64_t next_timer_deadline() {
     return best;
 }
 
+// The character comes next, ahead of input queued after its key-down (a key-up
+// of Control, say), as a key's character follows the key at once.
 void translate(const Message& m) {
     if (m.kind == Msg::KeyDown && m.b >= 0 && m.b <= 255)
-        post(Message{m.window, Msg::Char, m.b, 0});
+        g_queue.push_front(Message{m.window, Msg::Char, m.b, 0});
 }
 
 void set_timer(WindowId w, int id, int period_ms) {
