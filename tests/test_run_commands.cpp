@@ -335,6 +335,19 @@ TEST_F(RunCommands, PlayOneThreeTimesThenPlaybackContinuesWithTheFourth) {
     EXPECT_EQ(events_until_live(), (std::vector<Event>{key(3), mouse(4, 4), key(5)}));
 }
 
+TEST_F(RunCommands, ARecordingAfterAPlaybackHasEndedWritesAFreshFile) {
+    write_script(kFive);
+    tvh_menu_command(kCmdPlayback);
+    EXPECT_EQ(events_until_live().size(), 6u);  // played to its end; the stream stays open
+    ASSERT_NE(g_script.stream, nullptr);
+    tvh_menu_command(kCmdRecord);
+    tvh_click(320, 250);
+    EXPECT_EQ(next_event(), mouse(20, 0));
+    tvh_menu_command(kCmdRecord);
+    drain();
+    EXPECT_EQ(read_script(), "TOVIK_MOUSE(20, 0);\r\n");
+}
+
 TEST_F(RunCommands, PlayOneWithNoFileLogsOnceAndStaysHalted) {
     gx_animate(GX_ANIMATE_RUN);
     tvh_menu_command(kCmdPlayOne);

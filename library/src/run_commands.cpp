@@ -16,7 +16,11 @@ void toggle_recording() {
         g_script.periodic_run = 0;
         script_close();
     } else {
-        // The file is created by the first write, not here.
+        // The file is created by the first write, not here. A stream left open by a
+        // playback that has ended would take the recording's writes and lose them:
+        // close it, so the recording writes a fresh file.
+        if (g_script.stream && !g_script.stream_writes && !g_script.playing && !g_script.play_one)
+            script_close();
         g_script.recording = true;
         plat::check_menu_item(g_canvas.run_menu, kCmdRecord, true);
     }
