@@ -1,8 +1,11 @@
 // Frame timings: the normal game frame, the frame with 8 squashed beetles, one
 // memset of the whole canvas for comparison, and single text calls with a warm
-// glyph cache. Ends with the frame-to-memset ratios.
+// glyph cache. Each runs in several repetitions, interleaved at random so that a
+// busy machine slows all of them alike; the closing ratios compare the fastest
+// repetitions.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -12,6 +15,12 @@
 #include "library_state.h"
 
 namespace {
+
+double fastest(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
+
+// Repetitions, reported as their mean, median, spread and fastest.
+#define FRAME_BENCHMARK(fn) \
+    BENCHMARK(fn)->Repetitions(7)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true)
 
 const bench_scene::Scene& normal_scene() {
     static const bench_scene::Scene s = bench_scene::make_scene(0);
@@ -28,7 +37,7 @@ void BM_NormalFrame(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_NormalFrame);
+FRAME_BENCHMARK(BM_NormalFrame);
 
 void BM_SquashedFrame(benchmark::State& state) {
     for (auto _ : state) {
@@ -36,7 +45,7 @@ void BM_SquashedFrame(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_SquashedFrame);
+FRAME_BENCHMARK(BM_SquashedFrame);
 
 // The normal frame's parts on their own: the three rectangles, the 150 legs, the
 // 125 circles, the 5 texts.
@@ -51,7 +60,7 @@ void BM_NormalFramePart(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_NormalFramePart)->Arg(bench_scene::kFields)->Arg(bench_scene::kLines)->Arg(bench_scene::kCircles)->Arg(bench_scene::kTexts);
+FRAME_BENCHMARK(BM_NormalFramePart)->Arg(bench_scene::kFields)->Arg(bench_scene::kLines)->Arg(bench_scene::kCircles)->Arg(bench_scene::kTexts);
 
 void BM_MemsetCanvas(benchmark::State& state) {
     uint32_t* p = g_canvas.canvas.pixels.data();
@@ -62,32 +71,34 @@ void BM_MemsetCanvas(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_MemsetCanvas);
+FRAME_BENCHMARK(BM_MemsetCanvas);
 
 void BM_TextLevelLabel(benchmark::State& state) {  // "LEVEL" at size 10: monochrome
     gx_printf_text(GX_BLACK, 0, -230, 10, "LEVEL");
     for (auto _ : state) gx_printf_text(GX_BLACK, 0, -230, 10, "LEVEL");
 }
-BENCHMARK(BM_TextLevelLabel);
+FRAME_BENCHMARK(BM_TextLevelLabel);
 
 void BM_TextPoints(benchmark::State& state) {  // a beetle's points at size 20: smoothed
     gx_printf_text(GX_BLACK, 0, 0, 20, "%d", 456);
     for (auto _ : state) gx_printf_text(GX_BLACK, 0, 0, 20, "%d", 456);
 }
-BENCHMARK(BM_TextPoints);
+FRAME_BENCHMARK(BM_TextPoints);
 
-// Remembers each benchmark's time per iteration for the closing ratios.
+// Remembers each benchmark's fastest repetition (CPU ns per iteration: on a busy
+// machine the wall clock also counts the time others ran) for the ratios.
 class Reporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> ns;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                ns[r.benchmark_name()] = r.GetAdjustedRealTime() *
-                                         (r.time_unit == benchmark::kMicrosecond   ? 1e3
-                                          : r.time_unit == benchmark::kMillisecond ? 1e6
-                                          : r.time_unit == benchmark::kSecond      ? 1e9
-                                                                                   : 1.0);
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "min")
+                ns[r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args)] =
+                    r.GetAdjustedCPUTime() *
+                                       (r.time_unit == benchmark::kMicrosecond   ? 1e3
+                                        : r.time_unit == benchmark::kMillisecond ? 1e6
+                                        : r.time_unit == benchmark::kSecond      ? 1e9
+                                                                                 : 1.0);
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -96,7 +107,15 @@ public:
 
 int main(int argc, char** argv) {
     bench_scene::open_library();
-    benchmark::Initialize(&argc, argv);
+    // Interleave the repetitions unless told otherwise.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    bool told = false;
+    for (int i = 1; i < argc; ++i) told |= std::strstr(argv[i], "random_interleaving") != nullptr;
+    if (!told) args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto get = [&](const char* name) {
@@ -105,6 +124,7 @@ int main(int argc, char** argv) {
     };
     const double memset_ns = get("BM_MemsetCanvas");
     if (memset_ns > 0) {
+        std::printf("fastest repetitions, CPU time:\n");
         std::printf("normal frame   %8.0f ns = %.2f x one memset of the canvas (%0.f ns); goal: at most 2\n",
                     get("BM_NormalFrame"), get("BM_NormalFrame") / memset_ns, memset_ns);
         std::printf("squashed frame %8.0f ns = %.2f x one memset of the canvas\n", get("BM_SquashedFrame"),

@@ -224,10 +224,10 @@ struct Point {
 };
 
 // Fills [left, right) x [top, bottom).
-void fill_rect(Surface& s, Rect r, Color c);
+void fill_rect(Surface& s, const Rect& r, Color c);
 // A box [left, right) x [top, bottom): outline with the pen, inside with the brush.
-void draw_rectangle(Surface& s, Rect box, const Pen& pen, const Brush& brush);
-void draw_ellipse(Surface& s, Rect box, const Pen& pen, const Brush& brush);
+void draw_rectangle(Surface& s, const Rect& box, const Pen& pen, const Brush& brush);
+void draw_ellipse(Surface& s, const Rect& box, const Pen& pen, const Brush& brush);
 void draw_polygon(Surface& s, const Point* points, int count, const Pen& pen, const Brush& brush);
 // Start pixel drawn, end pixel not (width 0 or 1); wide lines have round caps.
 void draw_line(Surface& s, Point from, Point to, const Pen& pen);

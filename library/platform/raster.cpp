@@ -564,7 +564,7 @@ void fill_polygon(Surface& s, const Point* pts, int count, Color c) {
 // The platform's shape operations
 // ---------------------------------------------------------------------------
 
-void fill_rect(Surface& s, Rect r, Color c) {
+void fill_rect(Surface& s, const Rect& r, Color c) {
     i64 l = std::max<i64>(r.left, 0), t = std::max<i64>(r.top, 0);
     i64 rr = std::min<i64>(r.right, s.width), b = std::min<i64>(r.bottom, s.height);
     if (l >= rr || t >= b) return;
@@ -579,7 +579,8 @@ void set_pixel(Surface& s, int64_t x, int64_t y, Color c) {
     if (x >= 0 && y >= 0 && x < s.width && y < s.height) s.row(int(y))[x] = c;
 }
 
-void draw_rectangle(Surface& s, Rect box, const Pen& pen, const Brush& brush) {
+void draw_rectangle(Surface& s, const Rect& given, const Pen& pen, const Brush& brush) {
+    Rect box = given;
     if (box.left > box.right) std::swap(box.left, box.right);
     if (box.top > box.bottom) std::swap(box.top, box.bottom);
     if (box.left == box.right || box.top == box.bottom) return;
@@ -607,7 +608,8 @@ void draw_rectangle(Surface& s, Rect box, const Pen& pen, const Brush& brush) {
     }
 }
 
-void draw_ellipse(Surface& s, Rect box, const Pen& pen, const Brush& brush) {
+void draw_ellipse(Surface& s, const Rect& given, const Pen& pen, const Brush& brush) {
+    Rect box = given;
     if (box.left > box.right) std::swap(box.left, box.right);
     if (box.top > box.bottom) std::swap(box.top, box.bottom);
     const i64 a = box.right - 1 - box.left, b = box.bottom - 1 - box.top;
