@@ -16,7 +16,9 @@
 
 namespace {
 
-double fastest(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
+double fastest(const std::vector<double>& v) {
+    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
 
 // Repetitions, reported as their mean, median, spread and fastest.
 #define FRAME_BENCHMARK(fn) \
@@ -60,7 +62,11 @@ void BM_NormalFramePart(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-FRAME_BENCHMARK(BM_NormalFramePart)->Arg(bench_scene::kFields)->Arg(bench_scene::kLines)->Arg(bench_scene::kCircles)->Arg(bench_scene::kTexts);
+FRAME_BENCHMARK(BM_NormalFramePart)
+    ->Arg(bench_scene::kFields)
+    ->Arg(bench_scene::kLines)
+    ->Arg(bench_scene::kCircles)
+    ->Arg(bench_scene::kTexts);
 
 void BM_MemsetCanvas(benchmark::State& state) {
     uint32_t* p = g_canvas.canvas.pixels.data();
@@ -88,17 +94,17 @@ FRAME_BENCHMARK(BM_TextPoints);
 // Remembers each benchmark's fastest repetition (CPU ns per iteration: on a busy
 // machine the wall clock also counts the time others ran) for the ratios.
 class Reporter : public benchmark::ConsoleReporter {
-public:
+  public:
     std::map<std::string, double> ns;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "min")
-                ns[r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args)] =
-                    r.GetAdjustedCPUTime() *
-                                       (r.time_unit == benchmark::kMicrosecond   ? 1e3
-                                        : r.time_unit == benchmark::kMillisecond ? 1e6
-                                        : r.time_unit == benchmark::kSecond      ? 1e9
-                                                                                 : 1.0);
+                ns[r.run_name.function_name +
+                   (r.run_name.args.empty() ? "" : "/" + r.run_name.args)] =
+                    r.GetAdjustedCPUTime() * (r.time_unit == benchmark::kMicrosecond   ? 1e3
+                                              : r.time_unit == benchmark::kMillisecond ? 1e6
+                                              : r.time_unit == benchmark::kSecond      ? 1e9
+                                                                                       : 1.0);
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -125,10 +131,12 @@ int main(int argc, char** argv) {
     const double memset_ns = get("BM_MemsetCanvas");
     if (memset_ns > 0) {
         std::printf("fastest repetitions, CPU time:\n");
-        std::printf("normal frame   %8.0f ns = %.2f x one memset of the canvas (%0.f ns); goal: at most 2\n",
-                    get("BM_NormalFrame"), get("BM_NormalFrame") / memset_ns, memset_ns);
-        std::printf("squashed frame %8.0f ns = %.2f x one memset of the canvas\n", get("BM_SquashedFrame"),
-                    get("BM_SquashedFrame") / memset_ns);
+        std::printf(
+            "normal frame   %8.0f ns = %.2f x one memset of the canvas (%0.f ns); goal: at most "
+            "2\n",
+            get("BM_NormalFrame"), get("BM_NormalFrame") / memset_ns, memset_ns);
+        std::printf("squashed frame %8.0f ns = %.2f x one memset of the canvas\n",
+                    get("BM_SquashedFrame"), get("BM_SquashedFrame") / memset_ns);
     }
     benchmark::Shutdown();
     return 0;

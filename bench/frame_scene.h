@@ -79,7 +79,8 @@ inline Scene make_scene(int squashed) {
         if (i < squashed) {
             for (int k = 0; k < 10; ++k) {
                 int px, py;
-                offset(b.x, b.y, next_random(seed) % (2 * b.size), int(next_random(seed) % 360), px, py);
+                offset(b.x, b.y, next_random(seed) % (2 * b.size), int(next_random(seed) % 360), px,
+                       py);
                 b.splat.push_back({GX_RED, px, py, int(next_random(seed) % (2 * (b.size / 2)))});
             }
         }

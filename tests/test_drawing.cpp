@@ -97,72 +97,96 @@ struct MessageCase {
 
 const std::vector<MessageCase>& message_cases() {
     static const std::vector<MessageCase> cases = {
-        {"negative radius", [] { return gx_circle(0, 10, 10, -5); },
+        {"negative radius",
+         [] { return gx_circle(0, 10, 10, -5); },
          {"Radius of -5 not possible, using radius 5\n", "black circle at (10,10), radius 5\n"},
          {"Radius of -5 not possible, using radius 5\n"}},
-        {"bad color, then the circle is red", [] { return gx_circle(30, 0, 0, 5); },
+        {"bad color, then the circle is red",
+         [] { return gx_circle(30, 0, 0, 5); },
          {"Illegal color 30; using RED.\n", "red circle at (0,0), radius 5\n"},
          {"Illegal color 30; using RED.\n"}},
-        {"circle: color before radius", [] { return gx_circle(-3, 1, 2, -1); },
-         {"Illegal color -3; using RED.\n", "Radius of -1 not possible, using radius 1\n", "red circle at (1,2), radius 1\n"},
+        {"circle: color before radius",
+         [] { return gx_circle(-3, 1, 2, -1); },
+         {"Illegal color -3; using RED.\n", "Radius of -1 not possible, using radius 1\n",
+          "red circle at (1,2), radius 1\n"},
          {"Illegal color -3; using RED.\n", "Radius of -1 not possible, using radius 1\n"}},
-        {"radius INT_MIN", [] { return gx_circle(4, 0, 0, INT_MIN); },
-         {"Radius of -2147483648 not possible, using radius 2147483647\n", "blue circle at (0,0), radius 2147483647\n"},
+        {"radius INT_MIN",
+         [] { return gx_circle(4, 0, 0, INT_MIN); },
+         {"Radius of -2147483648 not possible, using radius 2147483647\n",
+          "blue circle at (0,0), radius 2147483647\n"},
          {"Radius of -2147483648 not possible, using radius 2147483647\n"}},
-        {"rectangle corners ordered", [] { return gx_rectangle(1, 50, -20, -50, 20, 0); },
+        {"rectangle corners ordered",
+         [] { return gx_rectangle(1, 50, -20, -50, 20, 0); },
          {"white rectangle with bounding box (-50,20) to (50,-20), filled\n"},
          {}},
-        {"outlined rectangle", [] { return gx_rectangle(9, -1, -2, 3, 4, 3); },
+        {"outlined rectangle",
+         [] { return gx_rectangle(9, -1, -2, 3, 4, 3); },
          {"navy blue rectangle with bounding box (-1,4) to (3,-2) with line width 3\n"},
          {}},
-        {"rectangle: color before width", [] { return gx_rectangle(24, 0, 0, 1, 1, -4); },
+        {"rectangle: color before width",
+         [] { return gx_rectangle(24, 0, 0, 1, 1, -4); },
          {"Illegal color 24; using RED.\n", "Width of -4 not possible, using width 4\n",
           "red rectangle with bounding box (0,1) to (1,0) with line width 4\n"},
          {"Illegal color 24; using RED.\n", "Width of -4 not possible, using width 4\n"}},
-        {"rectangle width INT_MIN", [] { return gx_rectangle(22, 0, 0, 1, 1, INT_MIN); },
+        {"rectangle width INT_MIN",
+         [] { return gx_rectangle(22, 0, 0, 1, 1, INT_MIN); },
          {"Width of -2147483648 not possible, using width 2147483647\n",
           "50% gray rectangle with bounding box (0,1) to (1,0) with line width 2147483647\n"},
          {"Width of -2147483648 not possible, using width 2147483647\n"}},
-        {"negative line width", [] { return gx_line(3, 0, 0, 10, 0, -2); },
-         {"Width of -2 not possible, using width 2\n", "green line from (0,0) to (10,0), width 2\n"},
+        {"negative line width",
+         [] { return gx_line(3, 0, 0, 10, 0, -2); },
+         {"Width of -2 not possible, using width 2\n",
+          "green line from (0,0) to (10,0), width 2\n"},
          {"Width of -2 not possible, using width 2\n"}},
-        {"line: width before color", [] { return gx_line(77, 0, 0, 10, 0, -2); },
+        {"line: width before color",
+         [] { return gx_line(77, 0, 0, 10, 0, -2); },
          {"Width of -2 not possible, using width 2\n", "Illegal color 77; using RED.\n",
           "red line from (0,0) to (10,0), width 2\n"},
          {"Width of -2 not possible, using width 2\n", "Illegal color 77; using RED.\n"}},
-        {"line width 0 is logged as 0", [] { return gx_line(5, -3, 4, 5, -6, 0); },
+        {"line width 0 is logged as 0",
+         [] { return gx_line(5, -3, 4, 5, -6, 0); },
          {"yellow line from (-3,4) to (5,-6), width 0\n"},
          {}},
-        {"line width INT_MIN", [] { return gx_line(5, 0, 0, 1, 1, INT_MIN); },
+        {"line width INT_MIN",
+         [] { return gx_line(5, 0, 0, 1, 1, INT_MIN); },
          {"Width of -2147483648 not possible, using width 2147483647\n",
           "yellow line from (0,0) to (1,1), width 2147483647\n"},
          {"Width of -2147483648 not possible, using width 2147483647\n"}},
-        {"point size 128", [] { return gx_text(0, 0, 0, 128, "hi"); },
+        {"point size 128",
+         [] { return gx_text(0, 0, 0, 128, "hi"); },
          {"ptsize of 128 not possible, using ptsize 127\n", "black text at (0,0), \"hi\"\n"},
          {"ptsize of 128 not possible, using ptsize 127\n"}},
-        {"point size -200: negated, then capped", [] { return gx_text(0, 5, -5, -200, "hi"); },
-         {"ptsize of -200 not possible, using ptsize 200\n", "ptsize of 200 not possible, using ptsize 127\n",
-          "black text at (5,-5), \"hi\"\n"},
-         {"ptsize of -200 not possible, using ptsize 200\n", "ptsize of 200 not possible, using ptsize 127\n"}},
-        {"point size INT_MIN", [] { return gx_text(0, 0, 0, INT_MIN, "x"); },
+        {"point size -200: negated, then capped",
+         [] { return gx_text(0, 5, -5, -200, "hi"); },
+         {"ptsize of -200 not possible, using ptsize 200\n",
+          "ptsize of 200 not possible, using ptsize 127\n", "black text at (5,-5), \"hi\"\n"},
+         {"ptsize of -200 not possible, using ptsize 200\n",
+          "ptsize of 200 not possible, using ptsize 127\n"}},
+        {"point size INT_MIN",
+         [] { return gx_text(0, 0, 0, INT_MIN, "x"); },
          {"ptsize of -2147483648 not possible, using ptsize 2147483647\n",
           "ptsize of 2147483647 not possible, using ptsize 127\n", "black text at (0,0), \"x\"\n"},
          {"ptsize of -2147483648 not possible, using ptsize 2147483647\n",
           "ptsize of 2147483647 not possible, using ptsize 127\n"}},
-        {"point size 0 is silent", [] { return gx_text(13, 1, 1, 0, "zero"); },
+        {"point size 0 is silent",
+         [] { return gx_text(13, 1, 1, 0, "zero"); },
          {"orange text at (1,1), \"zero\"\n"},
          {}},
-        {"text: point size before color", [] { return gx_text(40, 0, 0, -10, "t"); },
+        {"text: point size before color",
+         [] { return gx_text(40, 0, 0, -10, "t"); },
          {"ptsize of -10 not possible, using ptsize 10\n", "Illegal color 40; using RED.\n",
           "red text at (0,0), \"t\"\n"},
          {"ptsize of -10 not possible, using ptsize 10\n", "Illegal color 40; using RED.\n"}},
-        {"text with a newline", [] { return gx_text(1, 0, 0, 0, "ab\ncd"); },
+        {"text with a newline",
+         [] { return gx_text(1, 0, 0, 0, "ab\ncd"); },
          {"white text at (0,0), \"ab\ncd\"\n"},
          {}},
-        {"formatted text", [] { return gx_printf_text(19, -7, 8, 12, "n=%d %s", 42, "ok"); },
+        {"formatted text",
+         [] { return gx_printf_text(19, -7, 8, 12, "n=%d %s", 42, "ok"); },
          {"forest green text at (-7,8), \"n=42 ok\"\n"},
          {}},
-        {"formatted text with a bad color", [] { return gx_printf_text(-9, 0, 0, 300, "%c", 'q'); },
+        {"formatted text with a bad color",
+         [] { return gx_printf_text(-9, 0, 0, 300, "%c", 'q'); },
          {"ptsize of 300 not possible, using ptsize 127\n", "Illegal color -9; using RED.\n",
           "red text at (0,0), \"q\"\n"},
          {"ptsize of 300 not possible, using ptsize 127\n", "Illegal color -9; using RED.\n"}},
@@ -195,7 +219,8 @@ TEST_F(DrawingTest, FormattedTextReturnsItsLengthAndIsCut) {
     std::string long_text(3000, 'w');
     EXPECT_EQ(gx_printf_text(0, 0, 0, 0, "%s", long_text.c_str()), 1023);
     gx_set_logging(1);
-    std::vector<std::string> lines = lines_of([&] { gx_printf_text(0, 0, 0, 0, "%s", long_text.c_str()); });
+    std::vector<std::string> lines =
+        lines_of([&] { gx_printf_text(0, 0, 0, 0, "%s", long_text.c_str()); });
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("black text at (0,0), \"www", 0), 0u);
 }
@@ -210,7 +235,9 @@ TEST_F(DrawingTest, EveryOperationMarksTheCanvas) {
         [] { gx_text(0, 0, 0, 0, "x"); },
         [] { gx_printf_text(0, 0, 0, 0, "%d", 1); },
         [] { gx_clear(); },
-        [] { gx_render(DrawRecord{99, 0, 0, 0, 0, 0, 0, 0, 0, nullptr}); },
+        [] {
+            gx_render(DrawRecord{99, 0, 0, 0, 0, 0, 0, 0, 0, nullptr});
+        },
     };
     for (size_t i = 0; i < std::size(calls); ++i) {
         g_canvas.dirty = false;
@@ -277,14 +304,17 @@ TEST_F(DrawingTest, RectanglesCoverBothCorners) {
     struct Case {
         int x1, y1, x2, y2;
     };
-    const Case cases[] = {{-5, 7, 5, -3}, {5, -3, -5, 7}, {5, 7, -5, -3}, {0, 0, 0, 0}, {2, 9, 2, -9}};
+    const Case cases[] = {
+        {-5, 7, 5, -3}, {5, -3, -5, 7}, {5, 7, -5, -3}, {0, 0, 0, 0}, {2, 9, 2, -9}};
     for (const Case& c : cases) {
         gx_clear();
         gx_rectangle(GX_PURPLE, c.x1, c.y1, c.x2, c.y2, 0);
         std::set<std::pair<int, int>> want;
         for (int x = std::min(c.x1, c.x2); x <= std::max(c.x1, c.x2); ++x)
-            for (int y = std::min(c.y1, c.y2); y <= std::max(c.y1, c.y2); ++y) want.insert({int(cx + x), int(cy - y)});
-        EXPECT_EQ(inked(), want) << "(" << c.x1 << "," << c.y1 << ") to (" << c.x2 << "," << c.y2 << ")";
+            for (int y = std::min(c.y1, c.y2); y <= std::max(c.y1, c.y2); ++y)
+                want.insert({int(cx + x), int(cy - y)});
+        EXPECT_EQ(inked(), want) << "(" << c.x1 << "," << c.y1 << ") to (" << c.x2 << "," << c.y2
+                                 << ")";
     }
     // Outline of width 1: the frame through both corners, the inside untouched.
     gx_clear();
@@ -333,20 +363,23 @@ TEST_F(DrawingTest, TextLinesAroundTheAnchorRow) {
     EXPECT_LE(ab.bottom, cy - 16 + 13 - 1) << "on the baseline, 13 rows below the cell's top";
     EXPECT_GE(ab.left, cx);
     EXPECT_LE(ab.left, cx + 2);
-    std::vector<uint32_t> ab_pixels(tvh_canvas_pixels(), tvh_canvas_pixels() + kCanvasWidth * kCanvasHeight);
+    std::vector<uint32_t> ab_pixels(tvh_canvas_pixels(),
+                                    tvh_canvas_pixels() + kCanvasWidth * kCanvasHeight);
 
     gx_clear();
     gx_text(GX_BLACK, 0, 0, 0, "\ncd");
     Rows cd = ink_rows();
     EXPECT_GE(cd.top, cy);
     EXPECT_EQ(cd.bottom, cy + 13 - 1);
-    std::vector<uint32_t> cd_pixels(tvh_canvas_pixels(), tvh_canvas_pixels() + kCanvasWidth * kCanvasHeight);
+    std::vector<uint32_t> cd_pixels(tvh_canvas_pixels(),
+                                    tvh_canvas_pixels() + kCanvasWidth * kCanvasHeight);
 
     gx_clear();
     gx_text(GX_BLACK, 0, 0, 0, "ab\ncd");
     const uint32_t* both = tvh_canvas_pixels();
     for (int i = 0; i < kCanvasWidth * kCanvasHeight; ++i)
-        ASSERT_EQ(both[i], std::min(ab_pixels[i], cd_pixels[i])) << "pixel " << i % kCanvasWidth << "," << i / kCanvasWidth;
+        ASSERT_EQ(both[i], std::min(ab_pixels[i], cd_pixels[i]))
+            << "pixel " << i % kCanvasWidth << "," << i / kCanvasWidth;
 
     // Every newline moves one line height down; an empty piece draws nothing.
     struct Case {
@@ -354,8 +387,9 @@ TEST_F(DrawingTest, TextLinesAroundTheAnchorRow) {
         int size;
         int64_t baseline_row;  // the row just below the ink of an "H"
     };
-    const Case cases[] = {{"H", 0, cy - 16 + 13}, {"\nH", 0, cy + 13}, {"\n\nH", 0, cy + 16 + 13},
-                          {"H", 14, cy - 16 + 13}, {"\nH", 20, cy + 18}, {"\n\n\nH", 12, cy + 2 * 14 + 11}};
+    const Case cases[] = {{"H", 0, cy - 16 + 13},     {"\nH", 0, cy + 13},
+                          {"\n\nH", 0, cy + 16 + 13}, {"H", 14, cy - 16 + 13},
+                          {"\nH", 20, cy + 18},       {"\n\n\nH", 12, cy + 2 * 14 + 11}};
     for (const Case& c : cases) {
         gx_clear();
         gx_text(GX_BLACK, 0, 0, c.size, c.text);
@@ -367,10 +401,12 @@ TEST_F(DrawingTest, PointSizeZeroIsTheDefaultCell) {
     gx_set_logging(0);
     gx_clear();
     gx_text(GX_BLACK, -100, 50, 0, "Default\nsize");
-    std::vector<uint32_t> zero(tvh_canvas_pixels(), tvh_canvas_pixels() + kCanvasWidth * kCanvasHeight);
+    std::vector<uint32_t> zero(tvh_canvas_pixels(),
+                               tvh_canvas_pixels() + kCanvasWidth * kCanvasHeight);
     gx_clear();
     gx_text(GX_BLACK, -100, 50, 14, "Default\nsize");
-    std::vector<uint32_t> fourteen(tvh_canvas_pixels(), tvh_canvas_pixels() + kCanvasWidth * kCanvasHeight);
+    std::vector<uint32_t> fourteen(tvh_canvas_pixels(),
+                                   tvh_canvas_pixels() + kCanvasWidth * kCanvasHeight);
     EXPECT_EQ(zero, fourteen);
     EXPECT_EQ(plat::text_extent(plat::Font{plat::Face::Sans, 0}, "x", 1).height, 16);
 }
@@ -393,7 +429,8 @@ TEST_F(DrawingTest, TrianglesAndPixelsFromRecords) {
 
 TEST_F(DrawingTest, ExtremeArgumentsReturnPromptly) {
     gx_set_logging(0);
-    const int values[] = {INT_MIN, INT_MIN + 1, -100000, -1, 0, 1, 250, 100000, INT_MAX - 1, INT_MAX};
+    const int values[] = {INT_MIN, INT_MIN + 1, -100000, -1,          0,
+                          1,       250,         100000,  INT_MAX - 1, INT_MAX};
     for (int a : values)
         for (int b : values) {
             for (int c : values) {
@@ -448,12 +485,17 @@ TEST_F(DrawingTest, PictureOfEverything) {
     // Lines: a star of widths 1 and 4.
     for (int a = 0; a < 16; ++a) {
         const double t = a * 3.14159265 / 8;
-        gx_line(a % 2 ? GX_BLUE : GX_ORANGE, 80, 30, 80 + int(45 * std::cos(t)), 30 + int(45 * std::sin(t)), a % 2 ? 1 : 4);
+        gx_line(a % 2 ? GX_BLUE : GX_ORANGE, 80, 30, 80 + int(45 * std::cos(t)),
+                30 + int(45 * std::sin(t)), a % 2 ? 1 : 4);
     }
     // Triangles and pixels through the renderer.
-    gx_render(DrawRecord{GX_SHAPE_TRIANGLE, GX_SEA_GREEN, 0, -280, -60, -200, -60, -240, -120, nullptr});
-    gx_render(DrawRecord{GX_SHAPE_TRIANGLE, GX_MAGENTA, 2, -190, -60, -110, -60, -150, -120, nullptr});
-    for (int i = 0; i < 40; ++i) gx_render(DrawRecord{GX_SHAPE_PIXEL, GX_BLACK, 0, -100 + i * 2, -60 - i, 0, 0, 0, 0, nullptr});
+    gx_render(
+        DrawRecord{GX_SHAPE_TRIANGLE, GX_SEA_GREEN, 0, -280, -60, -200, -60, -240, -120, nullptr});
+    gx_render(
+        DrawRecord{GX_SHAPE_TRIANGLE, GX_MAGENTA, 2, -190, -60, -110, -60, -150, -120, nullptr});
+    for (int i = 0; i < 40; ++i)
+        gx_render(
+            DrawRecord{GX_SHAPE_PIXEL, GX_BLACK, 0, -100 + i * 2, -60 - i, 0, 0, 0, 0, nullptr});
     // Text at several sizes, monochrome and smoothed.
     gx_text(GX_BLACK, -20, -60, 0, "Default text, size 0");
     gx_text(GX_PURPLE, -20, -80, 20, "Size 20: smooth");

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <set>
 #include <sstream>
 #include <string>
@@ -48,7 +48,9 @@ std::string show(const PixelSet& p) {
 
 // The circle of radius r centred on (cx, cy), as the drawing operations hand it
 // over: the box from (cx - r, cy - r) to (cx + r + 1, cy + r + 1).
-Rect circle_box(int64_t cx, int64_t cy, int64_t r) { return Rect{cx - r, cy - r, cx + r + 1, cy + r + 1}; }
+Rect circle_box(int64_t cx, int64_t cy, int64_t r) {
+    return Rect{cx - r, cy - r, cx + r + 1, cy + r + 1};
+}
 
 PixelSet simple_disc(int cx, int cy, int r) {
     PixelSet p;
@@ -71,7 +73,8 @@ TEST(RasterCircle, SmallRadiiCoverExactlyTheRulesPixels) {
         Surface s = blank(100, 100);
         plat::draw_ellipse(s, circle_box(50, 50, r), kInkPen, kInkBrush);
         PixelSet got = painted(s);
-        EXPECT_EQ(got, r == 0 ? PixelSet{} : simple_disc(50, 50, r)) << "radius " << r << ": " << show(got);
+        EXPECT_EQ(got, r == 0 ? PixelSet{} : simple_disc(50, 50, r))
+            << "radius " << r << ": " << show(got);
     }
 }
 
@@ -90,9 +93,11 @@ TEST(RasterCircle, RadiiOneToThreeByHand) {
         plat::draw_ellipse(s, circle_box(c.r, c.r, c.r), kInkPen, kInkBrush);
         for (int y = 0; y < int(c.rows.size()); ++y)
             for (int x = 0; x < int(c.rows.size()); ++x)
-                EXPECT_EQ(s.at(x, y) == kInk, c.rows[y][x] == '#') << "radius " << c.r << " at (" << x << "," << y << ")";
+                EXPECT_EQ(s.at(x, y) == kInk, c.rows[y][x] == '#')
+                    << "radius " << c.r << " at (" << x << "," << y << ")";
         size_t marks = 0;
-        for (const char* row : c.rows) marks += size_t(std::count(row, row + std::strlen(row), '#'));
+        for (const char* row : c.rows)
+            marks += size_t(std::count(row, row + std::strlen(row), '#'));
         EXPECT_EQ(painted(s).size(), marks) << "radius " << c.r << ": nothing outside the box";
     }
 }
@@ -120,9 +125,11 @@ TEST(RasterCircle, IsSymmetricAndRowsAreSpans) {
             for (int dx = -r; dx <= r; ++dx) {
                 bool p = s.at(64 + dx, 64 + dy) == kInk;
                 ASSERT_EQ(p, s.at(64 - dx, 64 + dy) == kInk) << "radius " << r;
-                ASSERT_EQ(p, s.at(64 + dy, 64 + dx) == kInk) << "radius " << r << " (diagonal mirror)";
+                ASSERT_EQ(p, s.at(64 + dy, 64 + dx) == kInk)
+                    << "radius " << r << " (diagonal mirror)";
                 if (p && dx > 0) {
-                    ASSERT_EQ(s.at(64 + dx - 1, 64 + dy), kInk) << "radius " << r << ": a gap in a row";
+                    ASSERT_EQ(s.at(64 + dx - 1, 64 + dy), kInk)
+                        << "radius " << r << ": a gap in a row";
                 }
             }
     }
@@ -134,12 +141,14 @@ TEST(RasterCircle, OnePixelOutlineIsTheRimOfTheDisc) {
         plat::draw_ellipse(disc, circle_box(20, 20, r), kInkPen, kInkBrush);
         plat::draw_ellipse(ring, circle_box(20, 20, r), kInkPen, kHollow);
         PixelSet d = painted(disc), o = painted(ring);
-        for (auto p : o) EXPECT_TRUE(d.count(p)) << "radius " << r << ": outline pixel outside the disc";
+        for (auto p : o)
+            EXPECT_TRUE(d.count(p)) << "radius " << r << ": outline pixel outside the disc";
         for (int y = 20 - r; y <= 20 + r; ++y) {  // each row's ends are on the outline
             int left = 20, right = 20;
             while (d.count({left - 1, y})) --left;
             while (d.count({right + 1, y})) ++right;
-            EXPECT_TRUE(o.count({left, y}) && o.count({right, y})) << "radius " << r << " row " << y;
+            EXPECT_TRUE(o.count({left, y}) && o.count({right, y}))
+                << "radius " << r << " row " << y;
         }
         EXPECT_FALSE(o.count({20, 20})) << "the inside stays empty";
     }
@@ -154,7 +163,8 @@ TEST(RasterCircle, ClippedCirclesMatchTheirVisiblePart) {
         plat::draw_ellipse(small, circle_box(c[0], c[1], c[2]), kInkPen, kInkBrush);
         for (int y = 0; y < 50; ++y)
             for (int x = 0; x < 50; ++x)
-                ASSERT_EQ(small.at(x, y), big.at(x + 275, y + 275)) << "circle (" << c[0] << "," << c[1] << ") r " << c[2];
+                ASSERT_EQ(small.at(x, y), big.at(x + 275, y + 275))
+                    << "circle (" << c[0] << "," << c[1] << ") r " << c[2];
     }
 }
 
@@ -189,23 +199,68 @@ TEST(RasterRectangle, PenBands) {
         std::vector<Probe> probes;
     };
     const Case cases[] = {
-        {0, {{30, 20, true}, {30, 19, false}, {30, 21, false}, {20, 20, true}, {40, 40, true}, {41, 30, false}}},
-        {1, {{30, 20, true}, {30, 19, false}, {30, 21, false}, {40, 30, true}, {39, 30, false}, {19, 19, false}}},
+        {0,
+         {{30, 20, true},
+          {30, 19, false},
+          {30, 21, false},
+          {20, 20, true},
+          {40, 40, true},
+          {41, 30, false}}},
+        {1,
+         {{30, 20, true},
+          {30, 19, false},
+          {30, 21, false},
+          {40, 30, true},
+          {39, 30, false},
+          {19, 19, false}}},
         // Even widths lean up and left: rows 19..20 on top, 39..40 at the bottom.
-        {2, {{30, 19, true}, {30, 20, true}, {30, 21, false}, {30, 18, false}, {30, 39, true}, {30, 41, false},
-             {19, 30, true}, {21, 30, false}, {19, 19, true}, {39, 39, true}, {40, 40, true}, {41, 41, false}}},
+        {2,
+         {{30, 19, true},
+          {30, 20, true},
+          {30, 21, false},
+          {30, 18, false},
+          {30, 39, true},
+          {30, 41, false},
+          {19, 30, true},
+          {21, 30, false},
+          {19, 19, true},
+          {39, 39, true},
+          {40, 40, true},
+          {41, 41, false}}},
         // Width 3: rows 19..21; the outer corner pixel is cut off (rounded).
-        {3, {{30, 19, true}, {30, 21, true}, {30, 22, false}, {30, 18, false}, {41, 30, true}, {42, 30, false},
-             {19, 19, false}, {20, 19, true}, {19, 20, true}, {41, 41, false}, {41, 40, true}, {21, 21, true}}},
+        {3,
+         {{30, 19, true},
+          {30, 21, true},
+          {30, 22, false},
+          {30, 18, false},
+          {41, 30, true},
+          {42, 30, false},
+          {19, 19, false},
+          {20, 19, true},
+          {19, 20, true},
+          {41, 41, false},
+          {41, 40, true},
+          {21, 21, true}}},
         // Width 5: rows 18..22; the corner is a radius-2 disc around (20, 20).
-        {5, {{30, 18, true}, {30, 22, true}, {30, 23, false}, {30, 17, false}, {18, 18, false}, {18, 19, true},
-             {19, 18, true}, {42, 42, false}, {42, 41, true}, {23, 23, false}, {22, 22, true}}},
+        {5,
+         {{30, 18, true},
+          {30, 22, true},
+          {30, 23, false},
+          {30, 17, false},
+          {18, 18, false},
+          {18, 19, true},
+          {19, 18, true},
+          {42, 42, false},
+          {42, 41, true},
+          {23, 23, false},
+          {22, 22, true}}},
     };
     for (const Case& c : cases) {
         Surface s = blank(60, 60);
         plat::draw_rectangle(s, Rect{20, 20, 41, 41}, Pen{kInk, c.width, false}, kHollow);
         for (const Probe& p : c.probes)
-            EXPECT_EQ(s.at(p.x, p.y) == kInk, p.painted) << "width " << c.width << " at (" << p.x << "," << p.y << ")";
+            EXPECT_EQ(s.at(p.x, p.y) == kInk, p.painted)
+                << "width " << c.width << " at (" << p.x << "," << p.y << ")";
         EXPECT_EQ(s.at(30, 30), kBack) << "width " << c.width << ": the inside stays";
         // Every band is exactly `width` pixels thick at mid-edge.
         int thick = 0;
@@ -235,14 +290,16 @@ PixelSet line_pixels(Point a, Point b, int width = 1, int size = 64) {
 
 TEST(RasterLine, StartDrawnEndNotInEveryOctant) {
     const Point c{32, 32};
-    const Point ends[] = {{42, 35}, {35, 42}, {29, 42}, {22, 35}, {22, 29}, {29, 22}, {35, 22}, {42, 29},
-                          {42, 32}, {32, 42}, {22, 32}, {32, 22}, {42, 42}, {22, 22}, {42, 22}, {22, 42}};
+    const Point ends[] = {{42, 35}, {35, 42}, {29, 42}, {22, 35}, {22, 29}, {29, 22},
+                          {35, 22}, {42, 29}, {42, 32}, {32, 42}, {22, 32}, {32, 22},
+                          {42, 42}, {22, 22}, {42, 22}, {22, 42}};
     for (Point e : ends) {
         PixelSet p = line_pixels(c, e);
         int64_t n = std::max(std::abs(e.x - c.x), std::abs(e.y - c.y));
         EXPECT_TRUE(p.count({32, 32})) << "to (" << e.x << "," << e.y << ")";
         EXPECT_FALSE(p.count({int(e.x), int(e.y)})) << "to (" << e.x << "," << e.y << ")";
-        EXPECT_EQ(int64_t(p.size()), n) << "one pixel per step, to (" << e.x << "," << e.y << "): " << show(p);
+        EXPECT_EQ(int64_t(p.size()), n)
+            << "one pixel per step, to (" << e.x << "," << e.y << "): " << show(p);
     }
     EXPECT_TRUE(line_pixels(c, c).empty()) << "a zero-length line draws nothing";
     EXPECT_EQ(line_pixels(c, {33, 32}), (PixelSet{{32, 32}}));
@@ -268,15 +325,17 @@ TEST(RasterLine, TiesGoToTheSmallerCoordinate) {
         Point a{c.a.x + 10, c.a.y + 10}, b{c.b.x + 10, c.b.y + 10};
         PixelSet want;
         for (auto [x, y] : c.want) want.insert({x + 10, y + 10});
-        EXPECT_EQ(line_pixels(a, b), want) << "(" << c.a.x << "," << c.a.y << ") to (" << c.b.x << "," << c.b.y << ")";
+        EXPECT_EQ(line_pixels(a, b), want)
+            << "(" << c.a.x << "," << c.a.y << ") to (" << c.b.x << "," << c.b.y << ")";
     }
 }
 
 TEST(RasterLine, ClippedLinesHitTheSamePixels) {
     const int64_t far = int64_t(1) << 33;
     const Point cases[][2] = {
-        {{-30, -7}, {90, 61}}, {{70, 3}, {-20, 40}}, {{5, -100}, {40, 150}}, {{-1000, -999}, {1000, 1001}},
-        {{25, 25}, {26, 200}}, {{-far, 13}, {far, 37}}, {{-far, -far + 7}, {far, far}}, {{17, -far}, {31, far}},
+        {{-30, -7}, {90, 61}},          {{70, 3}, {-20, 40}},    {{5, -100}, {40, 150}},
+        {{-1000, -999}, {1000, 1001}},  {{25, 25}, {26, 200}},   {{-far, 13}, {far, 37}},
+        {{-far, -far + 7}, {far, far}}, {{17, -far}, {31, far}},
     };
     for (auto& c : cases) {
         // Shift into a surface big enough for the short lines; compare the window.
@@ -288,8 +347,10 @@ TEST(RasterLine, ClippedLinesHitTheSamePixels) {
         for (int y = 0; y < 50; ++y)
             for (int x = 0; x < 50; ++x) {
                 any |= small.at(x, y) == kInk;
-                if (std::abs(c[0].x) < 300 && std::abs(c[1].x) < 300 && std::abs(c[0].y) < 300 && std::abs(c[1].y) < 300) {
-                    ASSERT_EQ(small.at(x, y), big.at(x + off, y + off)) << "(" << c[0].x << "," << c[0].y << ")";
+                if (std::abs(c[0].x) < 300 && std::abs(c[1].x) < 300 && std::abs(c[0].y) < 300 &&
+                    std::abs(c[1].y) < 300) {
+                    ASSERT_EQ(small.at(x, y), big.at(x + off, y + off))
+                        << "(" << c[0].x << "," << c[0].y << ")";
                 }
             }
         EXPECT_TRUE(any) << "line from (" << c[0].x << "," << c[0].y << ") crosses the surface";
@@ -370,7 +431,8 @@ TEST(RasterPolygon, TriangleFillsInsideAndOutlinesEdges) {
 TEST(RasterPixel, OnlyOnTheSurface) {
     Surface s = blank(8, 8);
     plat::set_pixel(s, 3, 4, kInk);
-    for (auto [x, y] : std::vector<std::pair<int64_t, int64_t>>{{-1, 0}, {8, 0}, {0, 8}, {0, -1}, {INT64_MAX, 0}, {INT64_MIN, INT64_MIN}})
+    for (auto [x, y] : std::vector<std::pair<int64_t, int64_t>>{
+             {-1, 0}, {8, 0}, {0, 8}, {0, -1}, {INT64_MAX, 0}, {INT64_MIN, INT64_MIN}})
         plat::set_pixel(s, x, y, kInk);
     EXPECT_EQ(painted(s), (PixelSet{{3, 4}}));
 }

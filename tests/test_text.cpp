@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -28,7 +28,8 @@ Surface blank(int w, int h) {
 }
 
 struct Box {
-    int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;  // inclusive; empty when left > right
+    int left = INT_MAX, top = INT_MAX, right = INT_MIN,
+        bottom = INT_MIN;  // inclusive; empty when left > right
     bool empty() const { return left > right; }
 };
 
@@ -50,14 +51,16 @@ TEST(TextMetrics, CellFromTheEmHeight) {
         int em, ascent, descent;
     };
     // ascent round(em * 1854 / 2048), descent round(em * 434 / 2048)
-    const Case cases[] = {{0, 13, 3}, {14, 13, 3}, {1, 1, 0}, {8, 7, 2}, {12, 11, 3}, {20, 18, 4}, {127, 115, 27}};
+    const Case cases[] = {{0, 13, 3},  {14, 13, 3}, {1, 1, 0},     {8, 7, 2},
+                          {12, 11, 3}, {20, 18, 4}, {127, 115, 27}};
     for (const Case& c : cases) {
         plat::FontMetrics m = plat::font_metrics(Font{Face::Sans, c.em});
         EXPECT_EQ(m.ascent, c.ascent) << "em " << c.em;
         EXPECT_EQ(m.descent, c.descent) << "em " << c.em;
         EXPECT_EQ(m.height, c.ascent + c.descent) << "em " << c.em;
         EXPECT_GE(m.external_leading, 0) << "em " << c.em;
-        EXPECT_EQ(plat::text_extent(Font{Face::Sans, c.em}, "Hg", 2).height, m.height) << "em " << c.em;
+        EXPECT_EQ(plat::text_extent(Font{Face::Sans, c.em}, "Hg", 2).height, m.height)
+            << "em " << c.em;
     }
     EXPECT_EQ(plat::font_metrics(Font{Face::Sans, 0}).height, 16) << "the default cell";
 }
@@ -85,7 +88,8 @@ TEST(TextExtent, WidthIsTheSumOfAdvances) {
         EXPECT_GT(sum, 0) << t;
     }
     EXPECT_EQ(plat::text_extent(f, "", 0).width, 0);
-    EXPECT_GT(plat::text_extent(Font{Face::Sans, 40}, "ab", 2).width, plat::text_extent(f, "ab", 2).width);
+    EXPECT_GT(plat::text_extent(Font{Face::Sans, 40}, "ab", 2).width,
+              plat::text_extent(f, "ab", 2).width);
 }
 
 TEST(TextDraw, InkLiesInTheCellFromItsTopLeft) {
@@ -119,7 +123,8 @@ TEST(TextDraw, MonochromeOrAntiAliasedBySize) {
         int em;
         bool mono;
     };
-    const Case cases[] = {{1, true}, {5, false}, {8, false}, {9, true}, {14, true}, {17, true}, {18, false}, {30, false}};
+    const Case cases[] = {{1, true},  {5, false}, {8, false},  {9, true},
+                          {14, true}, {17, true}, {18, false}, {30, false}};
     for (const Case& c : cases) {
         Surface s = blank(400, 80);
         plat::draw_text(s, Font{Face::Sans, c.em}, 2, 2, "Wave sQ@", 8, kInk);
@@ -173,7 +178,8 @@ TEST(TextDraw, ClipsAtEveryEdge) {
         plat::draw_text(small, f, p[0], p[1], t, n, kInk);
         for (int y = 0; y < 40; ++y)
             for (int x = 0; x < 60; ++x)
-                ASSERT_EQ(small.at(x, y), big.at(x + 100, y + 100)) << "text at (" << p[0] << "," << p[1] << ")";
+                ASSERT_EQ(small.at(x, y), big.at(x + 100, y + 100))
+                    << "text at (" << p[0] << "," << p[1] << ")";
     }
     // Far away: nothing, at once.
     Surface s = blank(60, 40);

@@ -246,7 +246,7 @@ const int32_t* circle_rows(i64 a) {
 
 // The rows of a filled ellipse of box (0, 0)-(a, b): traced, cached or computed.
 class EllipseRows {
-public:
+  public:
     EllipseRows(i64 a, i64 b, std::vector<int32_t>& scratch) : a_(a), b_(b) {
         if (a == b && a <= kCacheMax) {
             table_ = circle_rows(a);
@@ -296,7 +296,7 @@ public:
         return true;
     }
 
-private:
+  private:
     i64 a_, b_;
     const int32_t* table_ = nullptr;
     bool exact_circle_ = false;
@@ -316,7 +316,8 @@ void fill_ellipse_box(Surface& s, i64 x0, i64 y0, i64 a, i64 b, Color c) {
         const i64 W = s.width;
         const bool clip_x = x0 < 0 || x0 + a >= W;
         uint32_t* const base = s.pixels.data();
-        const i64 j0 = std::max<i64>(0, std::min(k0, a - k1)), j1 = std::min(a / 2, std::max(k1, a - k0));
+        const i64 j0 = std::max<i64>(0, std::min(k0, a - k1)),
+                  j1 = std::min(a / 2, std::max(k1, a - k0));
         for (i64 j = j0; j <= j1; ++j) {
             const i64 l = left[j];
             if (l == kEmptyRow) continue;
@@ -545,7 +546,8 @@ void fill_polygon(Surface& s, const Point* pts, int count, Color c) {
             const Point& bot = a.y < b.y ? b : a;
             if (y < top.y || y >= bot.y) continue;
             // The first pixel whose centre is right of the edge at y + 1/2:
-            // ceil(x_edge - 1/2), x_edge = top.x + (2y + 1 - 2 top.y)(bot.x - top.x) / 2(bot.y - top.y).
+            // ceil(x_edge - 1/2), x_edge = top.x + (2y + 1 - 2 top.y)(bot.x - top.x) / 2(bot.y -
+            // top.y).
             i128 D = i128(2) * (bot.y - top.y);
             i128 N = (i128(2) * y + 1 - i128(2) * top.y) * (i128(bot.x) - top.x);
             i128 x = ceil_div(i128(2) * top.x * D - D + 2 * N, 2 * D);
@@ -618,7 +620,8 @@ void draw_ellipse(Surface& s, const Rect& given, const Pen& pen, const Brush& br
     if (pen.none) return;
     const i64 w = std::max(pen.width, 1);
     if (w == 1) {
-        if (brush.hollow || brush.color != pen.color) ellipse_outline(s, box.left, box.top, a, b, pen.color);
+        if (brush.hollow || brush.color != pen.color)
+            ellipse_outline(s, box.left, box.top, a, b, pen.color);
         return;
     }
     // The band of the pen around the outline: from h outside it to w - h - 1 inside.

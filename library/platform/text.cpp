@@ -85,7 +85,8 @@ bool find_face(FcConfig* config, const char* family, bool mono, std::string& fil
     if (!match) return false;
     bool ok = false;
     FcChar8* path = nullptr;
-    if (family_matches(match, family) && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
+    if (family_matches(match, family) &&
+        FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
         file = reinterpret_cast<const char*>(path);
         index = 0;
         FcPatternGetInteger(match, FC_INDEX, 0, &index);
@@ -217,7 +218,8 @@ void blit(Surface& s, const SizeCache& cache, const Glyph& g, int64_t x, int64_t
     if (x0 >= x1 || y0 >= y1) return;
     const int64_t n = x1 - x0;
     for (int64_t py = y0; py < y1; ++py) {
-        const uint8_t* cov = cache.coverage.data() + g.offset + size_t(py - y) * size_t(g.width) + size_t(x0 - x);
+        const uint8_t* cov =
+            cache.coverage.data() + g.offset + size_t(py - y) * size_t(g.width) + size_t(x0 - x);
         uint32_t* dst = s.row(int(py)) + x0;
         if (g.mono) {
             for (int64_t i = 0; i < n; ++i) dst[i] = cov[i] ? color : dst[i];
@@ -242,7 +244,8 @@ void blit(Surface& s, const SizeCache& cache, const Glyph& g, int64_t x, int64_t
                 a = _mm_unpacklo_epi16(a, a);  // each coverage byte four times
                 const __m128i d = _mm_loadu_si128(at);
                 auto mix = [&](__m128i d16, __m128i a16) {
-                    __m128i t = _mm_add_epi16(_mm_mullo_epi16(src, a16), _mm_mullo_epi16(d16, _mm_sub_epi16(all, a16)));
+                    __m128i t = _mm_add_epi16(_mm_mullo_epi16(src, a16),
+                                              _mm_mullo_epi16(d16, _mm_sub_epi16(all, a16)));
                     t = _mm_add_epi16(t, half);
                     return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
                 };
@@ -281,8 +284,9 @@ FontMetrics font_metrics(const Font& f) {
         m.ascent = scaled(em, 1854, 2048);
         m.descent = scaled(em, 434, 2048);
         if (face)
-            m.external_leading = scaled(
-                em, std::max<long>(face->height - (face->ascender - face->descender), 0), face->units_per_EM);
+            m.external_leading =
+                scaled(em, std::max<long>(face->height - (face->ascender - face->descender), 0),
+                       face->units_per_EM);
     }
     m.height = m.ascent + m.descent;
     return m;
@@ -302,8 +306,8 @@ Extent text_extent(const Font& f, const char* text, size_t length) {
     return e;
 }
 
-void draw_text(Surface& s, const Font& f, int64_t x, int64_t y, const char* text, size_t length, Color color,
-               bool opaque, Color background) {
+void draw_text(Surface& s, const Font& f, int64_t x, int64_t y, const char* text, size_t length,
+               Color color, bool opaque, Color background) {
     if (!text || s.width <= 0 || s.height <= 0) return;
     const int em = em_of(f);
     if (opaque) {
@@ -322,7 +326,8 @@ void draw_text(Surface& s, const Font& f, int64_t x, int64_t y, const char* text
     for (size_t i = 0; i < length; ++i) {
         if (pen - 2 * int64_t(em) >= s.width) break;
         const Glyph& g = glyph_of(face, st, cache, static_cast<unsigned char>(text[i]));
-        if (g.width > 0 && pen + g.left + g.width > 0) blit(s, cache, g, pen + g.left, baseline - g.top, color);
+        if (g.width > 0 && pen + g.left + g.width > 0)
+            blit(s, cache, g, pen + g.left, baseline - g.top, color);
         pen += g.advance;
     }
 }

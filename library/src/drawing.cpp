@@ -105,7 +105,8 @@ void gx_render(const DrawRecord& r) {
         case GX_SHAPE_RECTANGLE:
         case GX_SHAPE_OVAL: {
             // The right and bottom edges move out by one so that both corners are covered.
-            const plat::Rect box{device_x(r.x1), device_y(r.y1), device_x(r.x2) + 1, device_y(r.y2) + 1};
+            const plat::Rect box{device_x(r.x1), device_y(r.y1), device_x(r.x2) + 1,
+                                 device_y(r.y2) + 1};
             if (r.kind == GX_SHAPE_RECTANGLE)
                 plat::draw_rectangle(s, box, pen, brush);
             else
@@ -113,7 +114,8 @@ void gx_render(const DrawRecord& r) {
             break;
         }
         case GX_SHAPE_LINE:
-            plat::draw_line(s, {device_x(r.x1), device_y(r.y1)}, {device_x(r.x2), device_y(r.y2)}, pen);
+            plat::draw_line(s, {device_x(r.x1), device_y(r.y1)}, {device_x(r.x2), device_y(r.y2)},
+                            pen);
             break;
         case GX_SHAPE_PIXEL:
             plat::set_pixel(s, device_x(r.x1), device_y(r.y1), color);
@@ -161,8 +163,8 @@ int gx_rectangle(int color, int x1, int y1, int x2, int y2, int width) {
     width = repair_negative(width, "Width of %d not possible, using width %d\n");
     if (g_log.logging) {
         if (width == 0)
-            gx_log_printf("%s rectangle with bounding box (%d,%d) to (%d,%d), filled\n", ColorTable[color].name,
-                          x1, y1, x2, y2);
+            gx_log_printf("%s rectangle with bounding box (%d,%d) to (%d,%d), filled\n",
+                          ColorTable[color].name, x1, y1, x2, y2);
         else
             gx_log_printf("%s rectangle with bounding box (%d,%d) to (%d,%d) with line width %d\n",
                           ColorTable[color].name, x1, y1, x2, y2, width);
@@ -183,8 +185,8 @@ int gx_line(int color, int x1, int y1, int x2, int y2, int width) {
     width = repair_negative(width, "Width of %d not possible, using width %d\n");
     color = gx_check_color(color);
     if (g_log.logging)
-        gx_log_printf("%s line from (%d,%d) to (%d,%d), width %d\n", ColorTable[color].name, x1, y1, x2, y2,
-                      width);
+        gx_log_printf("%s line from (%d,%d) to (%d,%d), width %d\n", ColorTable[color].name, x1, y1,
+                      x2, y2, width);
     DrawRecord r;
     r.kind = GX_SHAPE_LINE;
     r.color = color;
@@ -205,7 +207,8 @@ int gx_text(int color, int x, int y, int point_size, const char* text) {
     }
     color = gx_check_color(color);
     if (!text) text = "";
-    if (g_log.logging) gx_log_printf("%s text at (%d,%d), \"%s\"\n", ColorTable[color].name, x, y, text);
+    if (g_log.logging)
+        gx_log_printf("%s text at (%d,%d), \"%s\"\n", ColorTable[color].name, x, y, text);
     const size_t length = std::strlen(text);
     char* copy = static_cast<char*>(std::malloc(length + 1));
     DrawRecord r;
@@ -244,7 +247,8 @@ int gx_printf_text(int color, int x, int y, int point_size, const char* format, 
 int gx_clear(void) {
     if (g_log.logging) gx_log_printf("Clearing the graphics window\n");
     // White inside a one-pixel black frame, in device coordinates.
-    plat::draw_rectangle(g_canvas.canvas, {0, 0, kCanvasWidth, kCanvasHeight}, plat::Pen{ColorTable[GX_BLACK].rgb, 1, false},
+    plat::draw_rectangle(g_canvas.canvas, {0, 0, kCanvasWidth, kCanvasHeight},
+                         plat::Pen{ColorTable[GX_BLACK].rgb, 1, false},
                          plat::Brush{ColorTable[GX_WHITE].rgb, false});
     g_canvas.dirty = true;
     return 1;
