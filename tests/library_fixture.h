@@ -3,7 +3,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,4 +46,46 @@ inline std::vector<std::string> log_lines() {
     std::vector<std::string> lines;
     for (int i = 0; i < tvh_log_line_count(); ++i) lines.emplace_back(tvh_log_line(i));
     return lines;
+}
+
+// The log's lines without the newline a stored line may still carry.
+inline std::vector<std::string> messages() {
+    std::vector<std::string> lines = log_lines();
+    for (std::string& l : lines)
+        if (!l.empty() && l.back() == '\n') l.pop_back();
+    return lines;
+}
+
+// Opens the library in a fresh directory of its own: the script's file name is
+// fixed, and tests run in parallel in one shared working directory.
+class ScriptDirectory : public OpenLibrary {
+protected:
+    void SetUp() override {
+        home_ = std::filesystem::current_path();
+        std::string pattern = (std::filesystem::temp_directory_path() / "tovik-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        std::filesystem::current_path(dir_);
+        OpenLibrary::SetUp();
+    }
+    void TearDown() override {
+        script_close();
+        OpenLibrary::TearDown();
+        std::filesystem::current_path(home_);
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    std::filesystem::path home_, dir_;
+};
+
+inline void write_script(const std::string& bytes) {
+    std::ofstream f("TOVIK.SCR", std::ios::binary | std::ios::trunc);
+    f << bytes;
+}
+
+inline std::string read_script() {
+    std::ifstream f("TOVIK.SCR", std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
 }

@@ -480,4 +480,21 @@ TEST(RasterExtremes, HugeShapesAreClippedFirst) {
     SUCCEED();
 }
 
+TEST(RasterExtremes, EmptySurfaceTakesEveryShape) {
+    // A minimised window's surface has no pixels at all.
+    Surface s;
+    s.resize(0, 0);
+    const Point tri[3] = {{0, 0}, {5, 0}, {0, 5}};
+    for (int w : {0, 1, 4}) {
+        plat::fill_rect(s, Rect{0, 0, 10, 10}, kInk);
+        plat::draw_rectangle(s, Rect{0, 0, 10, 10}, Pen{kInk, w, false}, kInkBrush);
+        plat::draw_ellipse(s, Rect{0, 0, 10, 10}, Pen{kInk, w, false}, kHollow);
+        plat::draw_ellipse(s, Rect{0, 0, 10, 10}, Pen{kInk, w, false}, kInkBrush);
+        plat::draw_line(s, {0, 0}, {7, 3}, Pen{kInk, w, false});
+        plat::draw_polygon(s, tri, 3, Pen{kInk, w, false}, kInkBrush);
+        plat::set_pixel(s, 0, 0, kInk);
+    }
+    EXPECT_TRUE(s.pixels.empty());
+}
+
 }  // namespace

@@ -12,46 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Each test works in a fresh directory of its own: the script's file name is
-// fixed and tests run in parallel in one shared working directory.
-class RunCommands : public OpenLibrary {
-protected:
-    void SetUp() override {
-        home_ = fs::current_path();
-        std::string pattern = (fs::temp_directory_path() / "tovik-commands-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        fs::current_path(dir_);
-        OpenLibrary::SetUp();
-    }
-    void TearDown() override {
-        script_close();
-        OpenLibrary::TearDown();
-        fs::current_path(home_);
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-    fs::path home_, dir_;
-};
-
-void write_script(const std::string& bytes) {
-    std::ofstream f("TOVIK.SCR", std::ios::binary | std::ios::trunc);
-    f << bytes;
-}
-
-std::string read_script() {
-    std::ifstream f("TOVIK.SCR", std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> messages() {
-    std::vector<std::string> lines = log_lines();
-    for (std::string& l : lines)
-        if (!l.empty() && l.back() == '\n') l.pop_back();
-    return lines;
-}
+using RunCommands = ScriptDirectory;
 
 // Dispatches every queued message as the wait's pump does, without waiting for
 // an event. Returns true when the quit message was taken.

@@ -5,24 +5,11 @@
 # from start to the first frame on screen.
 set -uo pipefail
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/common.sh"
 note() { echo "  $*"; }
-now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
 events() { grep -c "^EVENT $1 " events.txt || true; }
 
-# Waits up to $1 seconds for the command after it to succeed.
-wait_until() {
-  local limit=$1; shift
-  local end=$(( $(now_ms) + limit * 1000 ))
-  until "$@"; do
-    [ "$(now_ms)" -ge "$end" ] && return 1
-    sleep 0.02
-  done
-}
-
-window_of() { xdotool search --name "^$1\$" 2>/dev/null | head -n 1; }
 has_line() { grep -qx -- "$1" events.txt; }
 
 # The window's outer geometry as "x y width height".
@@ -235,9 +222,4 @@ grep -q "^tovik: cannot open the display .*needs an X display" nodisplay.err ||
 [ "$(tail -n 1 nodisplay.out)" = "EVENT 4 0 0 0" ] ||
   fail "without a display the first wait did not return quit: $(head -n 3 nodisplay.out)"
 
-if [ "$failures" -eq 0 ]; then
-  echo "event_log: all checks passed"
-  exit 0
-fi
-echo "event_log: $failures check(s) failed; see $E2E_OUT"
-exit 1
+finish event_log

@@ -6,21 +6,8 @@
 # area at the end of the live game, pixel for pixel.
 set -uo pipefail
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
-wait_until() {
-  local limit=$1; shift
-  local end=$(( $(now_ms) + limit * 1000 ))
-  until "$@"; do
-    [ "$(now_ms)" -ge "$end" ] && return 1
-    sleep 0.02
-  done
-}
-window_of() { xdotool search --name "^$1\$" 2>/dev/null | head -n 1; }
-# Screen point of a library point: the drawing area starts at screen row 39 and
-# its origin is (300, 250).
-click_at() { xdotool mousemove $((300 + $1)) $((39 + 250 - $2)) click 1; sleep 0.15; }
+. "$(dirname "$0")/common.sh"
+tap() { click_at "$@"; sleep 0.15; }
 pixel_is_field() { [ "$("$E2E_PROBE" pixel 100 289 2>/dev/null)" = "006633" ]; }
 
 replay=$(dirname "$TOVIK_BEETLES")/tovik-replay
@@ -39,18 +26,18 @@ import -window root title.png
 
 xdotool key ctrl+r
 sleep 0.3
-click_at -50 80          # leaves the title screen and seeds the game
+tap -50 80          # leaves the title screen and seeds the game
 sleep 0.5
 for p in "0 0" "-120 40" "150 -60" "80 120" "-200 -150"; do
-  click_at $p
+  tap $p
   sleep 0.2
 done
-click_at -270 -232       # pause
+tap -270 -232       # pause
 xdotool type --delay 40 'go'
-click_at 10 10           # no hit while paused
-click_at -270 -232       # resume
+tap 10 10           # no hit while paused
+tap -270 -232       # resume
 sleep 0.5
-click_at 40 -20
+tap 40 -20
 xdotool key ctrl+h       # halt the ticks so the screen holds the last recorded frame
 sleep 0.5
 xdotool key ctrl+r
@@ -82,9 +69,4 @@ else
   [ -s TOVIK.SCR ] || fail "the replay touched the recorded file"
 fi
 
-if [ "$failures" -eq 0 ]; then
-  echo "game: all checks passed"
-  exit 0
-fi
-echo "game: $failures check(s) failed; see $E2E_OUT"
-exit 1
+finish game

@@ -6,21 +6,9 @@
 # checks) how long the playback took.
 set -uo pipefail
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+. "$(dirname "$0")/common.sh"
 count() { wc -l <events.txt; }
 
-wait_until() {
-  local limit=$1; shift
-  local end=$(( $(now_ms) + limit * 1000 ))
-  until "$@"; do
-    [ "$(now_ms)" -ge "$end" ] && return 1
-    sleep 0.02
-  done
-}
-
-window_of() { xdotool search --name "^$1\$" 2>/dev/null | head -n 1; }
 has_window() { [ -n "$(window_of "$1")" ]; }
 last_event_is() { [ "$(tail -n 1 events.txt)" = "$1" ]; }
 # Waits until no event has arrived for half a second.
@@ -32,8 +20,6 @@ settle() {
     [ "$(count)" -eq "$n" ] && return
   done
 }
-# A click at library (x, y): the drawing area starts at screen row 39, origin (300, 250).
-click_at() { xdotool mousemove $((300 + $1)) $((39 + 250 - $2)) click 1; }
 
 rm -f TOVIK.SCR
 "$TOVIK_EXAMPLE" >events.txt 2>stderr.txt &
@@ -116,9 +102,4 @@ wait_until 5 last_event_is "EVENT 1 0 0 0" || fail "no live click after the play
 wait_until 10 bash -c "! kill -0 $pid 2>/dev/null" || fail "the program still runs after its window was closed"
 cmp -s recorded.scr TOVIK.SCR || fail "quitting changed TOVIK.SCR"
 
-if [ "$failures" -eq 0 ]; then
-  echo "script: all checks passed"
-  exit 0
-fi
-echo "script: $failures check(s) failed; see $E2E_OUT"
-exit 1
+finish script
