@@ -42,6 +42,31 @@ inline Event next_event() {
     return Event{kind, x, y, static_cast<unsigned char>(key)};
 }
 
+inline Event mouse(int x, int y) { return Event{GX_EVENT_MOUSE, x, y, 0}; }
+inline Event key(int k) { return Event{GX_EVENT_KEY, 0, 0, k & 0xFF}; }
+inline const Event kTick{GX_EVENT_PERIODIC, 0, 0, 0};
+
+// Runs waits until the program falls back to waiting for live input (a wait that
+// would block gets a click at the top-left corner); returns what they delivered.
+inline std::vector<Event> events_until_live(size_t limit = 50) {
+    struct Stall {
+        bool hit = false;
+        static void run(const char*, void* self) {
+            static_cast<Stall*>(self)->hit = true;
+            tvh_click(0, 0);
+        }
+    } stall;
+    tvh_set_stall_handler(Stall::run, &stall);
+    std::vector<Event> events;
+    while (events.size() < limit) {
+        Event e = next_event();
+        if (stall.hit) break;
+        events.push_back(e);
+    }
+    tvh_set_stall_handler(nullptr, nullptr);
+    return events;
+}
+
 inline std::vector<std::string> log_lines() {
     std::vector<std::string> lines;
     for (int i = 0; i < tvh_log_line_count(); ++i) lines.emplace_back(tvh_log_line(i));

@@ -67,30 +67,6 @@ void press_with_control(int letter) {
     drain();
 }
 
-// Runs waits until the program falls back to waiting for live input (a wait that
-// would block gets a click at the top-left corner); returns what they delivered.
-std::vector<Event> events_until_live(size_t limit = 50) {
-    struct Stall {
-        bool hit = false;
-        static void run(const char*, void* self) {
-            static_cast<Stall*>(self)->hit = true;
-            tvh_click(0, 0);
-        }
-    } stall;
-    tvh_set_stall_handler(Stall::run, &stall);
-    std::vector<Event> events;
-    while (events.size() < limit) {
-        Event e = next_event();
-        if (stall.hit) break;
-        events.push_back(e);
-    }
-    tvh_set_stall_handler(nullptr, nullptr);
-    return events;
-}
-
-Event mouse(int x, int y) { return Event{GX_EVENT_MOUSE, x, y, 0}; }
-Event key(int k) { return Event{GX_EVENT_KEY, 0, 0, k & 0xFF}; }
-const Event kTick{GX_EVENT_PERIODIC, 0, 0, 0};
 const std::string kNoRead = "Cannot open script file TOVIK.SCR for reading";
 
 // ---- The commands ----------------------------------------------------------
