@@ -136,15 +136,8 @@ int gx_circle(int color, int x, int y, int radius) {
     radius = repair_negative(radius, "Radius of %d not possible, using radius %d\n");
     if (g_log.logging)
         gx_log_printf("%s circle at (%d,%d), radius %d\n", ColorTable[color].name, x, y, radius);
-    DrawRecord r;
-    r.kind = GX_SHAPE_OVAL;
-    r.color = color;
-    r.width = 0;
-    r.x1 = int64_t(x) - radius;
-    r.y1 = int64_t(y) + radius;
-    r.x2 = int64_t(x) + radius;
-    r.y2 = int64_t(y) - radius;
-    gx_render(r);
+    gx_render({.kind = GX_SHAPE_OVAL, .color = color, .width = 0, .x1 = int64_t(x) - radius,
+               .y1 = int64_t(y) + radius, .x2 = int64_t(x) + radius, .y2 = int64_t(y) - radius});
     return 1;
 }
 
@@ -169,15 +162,8 @@ int gx_rectangle(int color, int x1, int y1, int x2, int y2, int width) {
             gx_log_printf("%s rectangle with bounding box (%d,%d) to (%d,%d) with line width %d\n",
                           ColorTable[color].name, x1, y1, x2, y2, width);
     }
-    DrawRecord r;
-    r.kind = GX_SHAPE_RECTANGLE;
-    r.color = color;
-    r.width = width;
-    r.x1 = x1;
-    r.y1 = y1;
-    r.x2 = x2;
-    r.y2 = y2;
-    gx_render(r);
+    gx_render({.kind = GX_SHAPE_RECTANGLE, .color = color, .width = width, .x1 = x1, .y1 = y1,
+               .x2 = x2, .y2 = y2});
     return 1;
 }
 
@@ -187,15 +173,9 @@ int gx_line(int color, int x1, int y1, int x2, int y2, int width) {
     if (g_log.logging)
         gx_log_printf("%s line from (%d,%d) to (%d,%d), width %d\n", ColorTable[color].name, x1, y1,
                       x2, y2, width);
-    DrawRecord r;
-    r.kind = GX_SHAPE_LINE;
-    r.color = color;
-    r.width = width < 1 ? 1 : width;  // width 0 draws one pixel wide
-    r.x1 = x1;
-    r.y1 = y1;
-    r.x2 = x2;
-    r.y2 = y2;
-    gx_render(r);
+    // Width 0 draws one pixel wide.
+    gx_render({.kind = GX_SHAPE_LINE, .color = color, .width = width < 1 ? 1 : width, .x1 = x1,
+               .y1 = y1, .x2 = x2, .y2 = y2});
     return 1;
 }
 
