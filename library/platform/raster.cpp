@@ -589,6 +589,8 @@ void draw_rectangle(Surface& s, const Rect& given, const Pen& pen, const Brush& 
     if (!brush.hollow) fill_rect(s, box, brush.color);
     if (pen.none) return;
     const Color c = pen.color;
+    // A one-pixel frame lies inside the box: over a fill of its own color it changes nothing.
+    if (!brush.hollow && brush.color == c && pen.width <= 1) return;
     const i64 L = box.left, T = box.top, R = box.right - 1, B = box.bottom - 1;  // the frame
     const i64 w = std::max(pen.width, 1), h = w / 2;
     if (w <= 2) {  // square corners: the bands run across them
