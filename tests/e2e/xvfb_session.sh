@@ -52,7 +52,7 @@ export E2E_PROBE=$build_dir/tests/e2e/x11_probe
 export TOVIK_EXAMPLE=$build_dir/tovik-example
 export TOVIK_BEETLES=$build_dir/beetles
 # Font and X libraries keep caches that the leak checker would report at exit.
-export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export LSAN_OPTIONS="suppressions=$here/../lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 echo "e2e: $(basename "$script") on display $DISPLAY, output in $out_dir"
 
 cd "$out_dir"
