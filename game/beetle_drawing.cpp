@@ -7,13 +7,6 @@
 
 namespace {
 
-// The status line's one button, number 0: a box 55 wide starting 295 left of the
-// origin, between y = -220 and y = -245.
-constexpr int32_t kButtonStride = 55;
-constexpr int32_t kButtonLeft = -295;
-constexpr int32_t kButtonTop = -220;
-constexpr int32_t kButtonBottom = -245;
-constexpr int32_t kPauseButton = 0;
 constexpr int32_t kLabelSize = 10;
 
 void draw_splat(int32_t x, int32_t y, int32_t size) {

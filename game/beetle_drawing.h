@@ -8,6 +8,14 @@
 
 #include "swarm.h"
 
+// The status line's buttons are 55 wide in a row starting 295 left of the origin,
+// between y = -245 and y = -220; the game has one, number 0, the pause button.
+constexpr int32_t kButtonLeft = -295;
+constexpr int32_t kButtonStride = 55;
+constexpr int32_t kButtonTop = -220;
+constexpr int32_t kButtonBottom = -245;
+constexpr int32_t kPauseButton = 0;
+
 // One beetle centred on (x, y), in this order: a red splat if squashed, six black
 // legs 2 * size long, the body (a black disc with a disc of `color` inside, the rim
 // being the line width trunc(size * 0.1), at least 1), the head in front along the

@@ -9,12 +9,6 @@ namespace {
 constexpr int kTitleBeetleSize = 80;
 constexpr int kLegSwingTicks = 2000;  // the title beetle's legs change pose this often
 
-// The pause button, button number 0 of a row of 55-pixel buttons.
-constexpr int kButtonLeft = -295;
-constexpr int kButtonWidth = 55;
-constexpr int kButtonTop = -220;
-constexpr int kButtonBottom = -245;
-
 GameObserver g_observer = nullptr;
 void* g_observer_user = nullptr;
 
@@ -42,7 +36,7 @@ void game_set_observer(GameObserver observer, void* user) {
 }
 
 bool pause_button_hit(int32_t x, int32_t y) {
-    return x > kButtonLeft && x < kButtonLeft + kButtonWidth && y > kButtonBottom && y < kButtonTop;
+    return x > kButtonLeft && x < kButtonLeft + kButtonStride && y > kButtonBottom && y < kButtonTop;
 }
 
 void show_internal_error() { gx_printf_text(GX_RED, 0, 0, 16, "INTERNAL ERROR!"); }
@@ -52,8 +46,8 @@ void pause_button_press(int32_t x, int32_t y, int32_t& running) {
         show_internal_error();
         return;
     }
-    int32_t button = (x - kButtonLeft) / kButtonWidth;
-    if (button == 0)
+    int32_t button = (x - kButtonLeft) / kButtonStride;
+    if (button == kPauseButton)
         running = running ? 0 : 1;
     else
         show_internal_error();
