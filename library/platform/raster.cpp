@@ -45,6 +45,27 @@ constexpr i64 kTraceMax = 1 << 15;
 // Circles (square boxes) up to this size keep their traced rows.
 constexpr i64 kCacheMax = 512;
 
+// Covers 4 to 64 pixels with 4-pixel stores: the same stores from both ends,
+// overlapping in the middle, with no loop for the short runs.
+template <class Put>
+inline void overlapping_stores(i64 n, Put put) {
+    put(0);
+    put(n - 4);
+    if (n <= 8) return;
+    put(4);
+    put(n - 8);
+    if (n <= 16) return;
+    put(8);
+    put(12);
+    put(n - 12);
+    put(n - 16);
+    if (n <= 32) return;
+    for (i64 i = 16; i < 32; i += 4) {
+        put(i);
+        put(n - 4 - i);
+    }
+}
+
 // Fills n pixels. Short runs (the rows of small discs and glyph-sized shapes)
 // take overlapping 16-byte stores; long ones the string store, which runs at
 // the speed of memset.
@@ -57,24 +78,9 @@ inline void fill_pixels(uint32_t* p, i64 n, Color c) {
         return;
     }
 #if defined(__SSE2__)
-    if (n <= 64) {  // the same stores from both ends, overlapping in the middle
+    if (n <= 64) {
         const __m128i v = _mm_set1_epi32(int(c));
-        auto put = [&](i64 at) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p + at), v); };
-        put(0);
-        put(n - 4);
-        if (n <= 8) return;
-        put(4);
-        put(n - 8);
-        if (n <= 16) return;
-        put(8);
-        put(12);
-        put(n - 12);
-        put(n - 16);
-        if (n <= 32) return;
-        for (i64 i = 16; i < 32; i += 4) {
-            put(i);
-            put(n - 4 - i);
-        }
+        overlapping_stores(n, [&](i64 at) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p + at), v); });
         return;
     }
 #endif
@@ -96,22 +102,12 @@ inline void fill_pixels(uint32_t* p, i64 n, Color c) {
 // Fills n pixels at p and at q (two rows of a symmetric shape).
 inline void fill_pixels2(uint32_t* p, uint32_t* q, i64 n, Color c) {
 #if defined(__SSE2__)
-    if (n >= 4 && n <= 32) {
+    if (n >= 4 && n <= 64) {
         const __m128i v = _mm_set1_epi32(int(c));
-        auto put = [&](i64 at) {
+        overlapping_stores(n, [&](i64 at) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(p + at), v);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(q + at), v);
-        };
-        put(0);
-        put(n - 4);
-        if (n <= 8) return;
-        put(4);
-        put(n - 8);
-        if (n <= 16) return;
-        put(8);
-        put(12);
-        put(n - 12);
-        put(n - 16);
+        });
         return;
     }
 #endif
