@@ -163,9 +163,7 @@ int main(int argc, char** argv) {
     int code = game_main(nullptr, nullptr, "", GX_SHOW_NORMAL);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    if (chdir(original.c_str()) != 0) {
-        // The report still goes out; only the temporary directory may stay behind.
-    }
+    fs::current_path(original, ec);  // on failure only the temporary directory stays behind
     fs::remove_all(work, ec);
     if (r.hashes) std::fclose(r.hashes);
 

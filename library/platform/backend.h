@@ -53,7 +53,8 @@ int64_t now_ms();
 Extent screen_size();
 
 // Makes the native window and sets client_width and client_height, before the
-// window's procedure sees Create and Size.
+// window's procedure sees Create and Size. A backend that cannot make it clears
+// alive: the window then gets no messages at all.
 void create_window(WindowRecord& w);
 void show_window(WindowRecord& w);
 void destroy_window(WindowRecord& w);

@@ -104,7 +104,7 @@ void register_class(const char* class_name, WindowProc proc);
 
 // Creates a top-level window of outer size w x h at (x, y), hidden. Its procedure
 // receives Create and then Size before this returns. Returns kNoWindow when the
-// class is unknown.
+// class is unknown or the backend cannot make the window (no display).
 WindowId create_window(const char* class_name, const char* title, WindowStyle style, int x, int y,
                        int w, int h);
 

@@ -63,6 +63,7 @@ WindowId create_window(const char* class_name, const char* title, WindowStyle st
     r.width = w;
     r.height = h;
     backend::create_window(r);
+    if (!r.alive) return kNoWindow;  // the backend could not make it: no messages, no window
     r.surface.resize(r.client_width, r.client_height, 0xFFFFFF);
     WindowId id = r.id;
     send(r, Msg::Create);

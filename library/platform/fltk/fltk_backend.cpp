@@ -87,7 +87,6 @@ public:
     WindowId id() const { return id_; }
     int top() const { return top_; }
     bool destroyed = false;
-    bool minimised = false;
     Fl_Menu_Bar* bar = nullptr;
     std::unique_ptr<MenuModel> menu;
 
@@ -181,7 +180,7 @@ void blit(const Surface& s, int top, Rect area) {
 void NativeWindow::draw() {
     Fl_Single_Window::draw();  // the menu bar; the window has no box
     WindowRecord* r = record_of(this);
-    if (!r || minimised) return;
+    if (!r || r->minimised) return;
     int x, y, w, h;
     fl_clip_box(0, top_, r->surface.width, r->surface.height, x, y, w, h);
     if (w <= 0 || h <= 0) return;
@@ -431,14 +430,14 @@ int on_event(int event, Fl_Window* window) {
             return 1;
         case FL_HIDE:
             // The window was unmapped without our asking: minimised.
-            if (r && !w->minimised && w->shown()) {
-                w->minimised = r->minimised = true;
+            if (r && !r->minimised && w->shown()) {
+                r->minimised = true;
                 send(*r, Msg::Size, 0, 0);
             }
             return Fl::handle_(event, window);
         case FL_SHOW:
-            if (r && w->minimised) {
-                w->minimised = r->minimised = false;
+            if (r && r->minimised) {
+                r->minimised = false;
                 WindowId id = r->id;
                 send(*r, Msg::Size, r->client_width, r->client_height);
                 if (window_alive(id)) post(Message{id, Msg::Paint, 0, 0});
@@ -498,7 +497,7 @@ Extent screen_size() {
 
 void create_window(WindowRecord& r) {
     if (!display_open()) {
-        // A window that never was: the library sees it destroyed, and a program
+        // A window that never was: the library never hears of it, and a program
         // whose graphics window cannot open is told to quit at its first wait.
         r.alive = false;
         r.client_width = r.client_height = 0;
@@ -554,7 +553,7 @@ void menu_changed(WindowRecord& r) {
 
 void surface_changed(WindowRecord& r, Rect area) {
     auto* w = static_cast<NativeWindow*>(r.native);
-    if (!w || w->destroyed || w->minimised || !w->shown()) return;
+    if (!w || w->destroyed || r.minimised || !w->shown()) return;
     int64_t l = std::max<int64_t>(area.left, 0), t = std::max<int64_t>(area.top, 0);
     int64_t rt = std::min<int64_t>(area.right, r.surface.width);
     int64_t b = std::min<int64_t>(area.bottom, r.surface.height);
@@ -564,7 +563,7 @@ void surface_changed(WindowRecord& r, Rect area) {
 
 void presented(WindowRecord& r) {
     auto* w = static_cast<NativeWindow*>(r.native);
-    if (!w || w->destroyed || w->minimised || !w->shown()) return;
+    if (!w || w->destroyed || r.minimised || !w->shown()) return;
     w->Fl_Window::make_current();
     fl_push_clip(0, w->top(), r.surface.width, r.surface.height);
     blit(r.surface, w->top(), Rect{0, 0, r.surface.width, r.surface.height});
