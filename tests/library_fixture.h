@@ -15,15 +15,18 @@
 #include "tovik.h"
 #include "tovik_headless.h"
 
+// Hooks point into a test's locals: none may outlive the test.
+inline void clear_hooks() {
+    tvh_set_idle_hook(nullptr, nullptr);
+    tvh_set_stall_handler(nullptr, nullptr);
+    tvh_set_present_hook(nullptr, nullptr);
+}
+
 // Opens the library with the default headless screen and drawing area.
 class OpenLibrary : public ::testing::Test {
 protected:
     void SetUp() override { gx_open(nullptr, nullptr, "", GX_SHOW_NORMAL); }
-    void TearDown() override {
-        tvh_set_idle_hook(nullptr, nullptr);
-        tvh_set_stall_handler(nullptr, nullptr);
-        tvh_set_present_hook(nullptr, nullptr);
-    }
+    void TearDown() override { clear_hooks(); }
 };
 
 struct Event {
@@ -81,9 +84,9 @@ inline std::vector<std::string> messages() {
     return lines;
 }
 
-// Opens the library in a fresh directory of its own: the script's file name is
-// fixed, and tests run in parallel in one shared working directory.
-class ScriptDirectory : public OpenLibrary {
+// Runs in a fresh directory of its own: the script's file name is fixed, and
+// tests run in parallel in one shared working directory.
+class TempDirectory : public ::testing::Test {
 protected:
     void SetUp() override {
         home_ = std::filesystem::current_path();
@@ -91,16 +94,27 @@ protected:
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         std::filesystem::current_path(dir_);
-        OpenLibrary::SetUp();
     }
     void TearDown() override {
-        script_close();
-        OpenLibrary::TearDown();
         std::filesystem::current_path(home_);
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
     }
     std::filesystem::path home_, dir_;
+};
+
+// Opens the library in a fresh directory of its own.
+class ScriptDirectory : public TempDirectory {
+protected:
+    void SetUp() override {
+        TempDirectory::SetUp();
+        gx_open(nullptr, nullptr, "", GX_SHOW_NORMAL);
+    }
+    void TearDown() override {
+        script_close();
+        clear_hooks();
+        TempDirectory::TearDown();
+    }
 };
 
 inline void write_script(const std::string& bytes) {

@@ -288,20 +288,7 @@ std::string state_block(const std::string& output) {
     return at == std::string::npos ? "" : output.substr(at + 1);
 }
 
-class Replay : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char name[] = "/tmp/tovik-game-test-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir_ = name;
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    std::string dir_;
-};
+using Replay = TempDirectory;
 
 TEST_F(Replay, ALiveGameReplaysToTheSameStateAndFrames) {
     GameRun run;
