@@ -403,25 +403,104 @@ void post_key(NativeWindow& w, int event) {
         post(Message{r->id, Msg::KeyUp, virtual_key(key), 0});
 }
 
+// ---------------------------------------------------------------------------
+// The open menu
+// ---------------------------------------------------------------------------
+//
+// While a popup of the menu bar is open, FLTK's pulldown loop holds the grab and
+// every pointer and key event goes to its menu windows. FLTK 1.3.8's menu code
+// (menuwindow::early_hide_handle) has two ways to crash there, and neither may be
+// reached:
+//  - The keys that move backwards (BackSpace, Up, Shift+Tab) call backward() on
+//    menu number -1, an index before its array, whenever the pointer has left the
+//    menu or a click outside it or Escape has just closed it. They never reach it.
+//  - A menu that has just been closed (an item chosen, a click outside, Escape)
+//    hides its windows at once but keeps the grab until its loop sees the state,
+//    which happens only after every event already read has been handled. Input
+//    in that span is ours: keys and drawing-area clicks go to the program as if no
+//    menu had been open, and nothing else, above all no push on the bar (which
+//    would start a second pulldown inside the first), reaches FLTK.
+
+enum class MenuPhase { Shut, Open, Closing };
+
+MenuPhase menu_phase() {
+    if (!Fl::grab()) return MenuPhase::Shut;
+    for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+        if (w->menu_window() && w->shown()) return MenuPhase::Open;
+    return MenuPhase::Closing;
+}
+
+bool is_input(int event) {
+    switch (event) {
+        case FL_PUSH: case FL_RELEASE: case FL_DRAG: case FL_MOVE: case FL_ENTER: case FL_LEAVE:
+        case FL_MOUSEWHEEL: case FL_KEYDOWN: case FL_KEYUP: case FL_SHORTCUT:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The keys an open menu acts on that cannot reach backward(): moving down and
+// across (Down and Tab wrap around), choosing, closing, and mnemonic letters.
+bool safe_menu_key(int key) {
+    switch (key) {
+        case FL_Down: case FL_Left: case FL_Right: case FL_Enter: case FL_KP_Enter: case FL_Escape:
+            return true;
+        case FL_Tab:
+            return !Fl::event_shift();
+        default:
+            return key >= ' ' && key < 127;
+    }
+}
+
+int to_open_menu(int event, NativeWindow* w, Fl_Window* window) {
+    switch (event) {
+        case FL_KEYDOWN:
+            return safe_menu_key(Fl::event_key()) ? Fl::handle_(event, window) : 1;
+        case FL_KEYUP:
+            // A release still reaches us, so that a Control key let go meanwhile is
+            // not held for ever.
+            if (w) post_key(*w, event);
+            return Fl::handle_(event, window);
+        default:
+            return Fl::handle_(event, window);
+    }
+}
+
+int to_closing_menu(int event, NativeWindow* w) {
+    WindowRecord* r = record_of(w);
+    if (!r) return 1;
+    if (event == FL_KEYDOWN || event == FL_KEYUP) post_key(*w, event);
+    if (event == FL_PUSH && Fl::event_button() == FL_LEFT_MOUSE && Fl::event_y() >= w->top())
+        post(Message{r->id, Msg::LButtonDown, Fl::event_x(), Fl::event_y() - w->top()});
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Events
+// ---------------------------------------------------------------------------
+
 int on_event(int event, Fl_Window* window) {
     NativeWindow* w = ours(window);
-    if (!w || w->destroyed) return Fl::handle_(event, window);
+    if (w && w->destroyed) w = nullptr;
+    if (is_input(event)) {
+        switch (menu_phase()) {
+            case MenuPhase::Open: return to_open_menu(event, w, window);
+            case MenuPhase::Closing: return to_closing_menu(event, w);
+            case MenuPhase::Shut: break;
+        }
+    }
+    if (!w) return Fl::handle_(event, window);
     WindowRecord* r = record_of(w);
     switch (event) {
         case FL_KEYDOWN:
         case FL_KEYUP:
-            if (Fl::grab()) {
-                // A menu is open and has the keys; a release still reaches us, so
-                // that a Control key let go meanwhile is not held for ever.
-                if (event == FL_KEYUP) post_key(*w, event);
-                return Fl::handle_(event, window);
-            }
             post_key(*w, event);
             return 1;
         case FL_SHORTCUT:
-            return Fl::grab() ? Fl::handle_(event, window) : 1;
+            return 1;
         case FL_PUSH:
-            if (Fl::grab() || Fl::event_y() < w->top()) return Fl::handle_(event, window);
+            if (Fl::event_y() < w->top()) return Fl::handle_(event, window);
             if (r && Fl::event_button() == FL_LEFT_MOUSE)
                 post(Message{r->id, Msg::LButtonDown, Fl::event_x(), Fl::event_y() - w->top()});
             return 1;
