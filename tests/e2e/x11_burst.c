@@ -10,8 +10,8 @@
  * Exit status: 0 when every action was sent, 1 when the display or the test
  * extension is missing or a key name is unknown, 2 for a wrong argument. */
 #include <X11/Xlib.h>
-#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
