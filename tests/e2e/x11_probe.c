@@ -2,6 +2,8 @@
  *   x11_probe close WINDOW   ask the window to close, as a close box does (the
  *                            WM_DELETE_WINDOW client message; xdotool's own verbs
  *                            destroy the window or kill its client instead)
+ *   x11_probe wmclose WINDOW ask the window manager to close the window, as its
+ *                            own close button does (_NET_CLOSE_WINDOW)
  *   x11_probe frame WINDOW   print the outer frame of a top-level window as
  *                            "x y width height": the window manager's frame
  *                            around it, or the window itself without one
@@ -25,6 +27,21 @@ static int close_window(Display* d, Window w) {
     e.xclient.data.l[0] = (long)XInternAtom(d, "WM_DELETE_WINDOW", False);
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(d, w, False, NoEventMask, &e);
+    XSync(d, False);
+    return 0;
+}
+
+static int wm_close_window(Display* d, Window w) {
+    XEvent e;
+    memset(&e, 0, sizeof e);
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "_NET_CLOSE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = CurrentTime;
+    e.xclient.data.l[1] = 2; /* from a pager: the user's own request */
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &e);
     XSync(d, False);
     return 0;
 }
@@ -73,11 +90,13 @@ static int print_pixel(Display* d, int x, int y) {
 
 int main(int argc, char** argv) {
     int close = argc == 3 && strcmp(argv[1], "close") == 0;
+    int wmclose = argc == 3 && strcmp(argv[1], "wmclose") == 0;
     int frame = argc == 3 && strcmp(argv[1], "frame") == 0;
     int origin = argc == 3 && strcmp(argv[1], "origin") == 0;
     int pixel = argc == 4 && strcmp(argv[1], "pixel") == 0;
-    if (!close && !frame && !origin && !pixel) {
-        fprintf(stderr, "usage: x11_probe close|frame|origin WINDOW | x11_probe pixel X Y\n");
+    if (!close && !wmclose && !frame && !origin && !pixel) {
+        fprintf(stderr,
+                "usage: x11_probe close|wmclose|frame|origin WINDOW | x11_probe pixel X Y\n");
         return 2;
     }
     Display* d = XOpenDisplay(NULL);
@@ -85,10 +104,11 @@ int main(int argc, char** argv) {
         fprintf(stderr, "x11_probe: cannot open the display\n");
         return 1;
     }
-    int rc = close    ? close_window(d, (Window)strtoul(argv[2], NULL, 0))
-             : frame  ? print_frame(d, (Window)strtoul(argv[2], NULL, 0))
-             : origin ? print_origin(d, (Window)strtoul(argv[2], NULL, 0))
-                      : print_pixel(d, atoi(argv[2]), atoi(argv[3]));
+    int rc = close     ? close_window(d, (Window)strtoul(argv[2], NULL, 0))
+             : wmclose ? wm_close_window(d, (Window)strtoul(argv[2], NULL, 0))
+             : frame   ? print_frame(d, (Window)strtoul(argv[2], NULL, 0))
+             : origin  ? print_origin(d, (Window)strtoul(argv[2], NULL, 0))
+                       : print_pixel(d, atoi(argv[2]), atoi(argv[3]));
     XCloseDisplay(d);
     return rc;
 }

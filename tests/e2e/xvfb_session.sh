@@ -2,7 +2,7 @@
 # Runs one desktop test script against a private X server.
 #   xvfb_session.sh BUILD_DIR SCRIPT OUT_DIR [bare|openbox]
 # Starts Xvfb on a display number it picks itself (1024x768, 24 bits, black root;
-# E2E_SCREEN=WxH for another size), with no window manager (bare, the default) or
+# another size from E2E_SCREEN=WxH or the script's "# e2e-screen: WxH"), with no window manager (bare, the default) or
 # with openbox in its stock configuration, exports DISPLAY, E2E_WM (none or
 # openbox), the programs of BUILD_DIR and OUT_DIR (for screenshots and logs), runs
 # SCRIPT with a time limit and always stops the server and the window manager.
@@ -12,7 +12,9 @@ set -uo pipefail
 build_dir=$1 script=$2 out_dir=$3 mode=${4:-bare}
 here=$(cd "$(dirname "$0")" && pwd)
 limit=${E2E_TIME_LIMIT:-150}
-screen=${E2E_SCREEN:-1024x768}
+# A script may ask for its screen size with a line "# e2e-screen: WxH".
+screen=${E2E_SCREEN:-$(sed -n 's/^# e2e-screen: *\([0-9]*x[0-9]*\).*/\1/p' "$script" | head -n 1)}
+screen=${screen:-1024x768}
 
 tools=(Xvfb xdotool import xprop)
 [ "$mode" = openbox ] && tools+=(openbox)
