@@ -739,7 +739,8 @@ void surface_changed(WindowRecord& r, Rect area) {
     int64_t rt = std::min<int64_t>(area.right, r.surface.width);
     int64_t b = std::min<int64_t>(area.bottom, r.surface.height);
     if (l >= rt || t >= b) return;
-    w->damage(FL_DAMAGE_EXPOSE, int(l), int(t) + w->top(), int(rt - l), int(b - t));
+    int n = g_scale;
+    w->damage(FL_DAMAGE_EXPOSE, int(l) * n, int(t) * n + w->top(), int(rt - l) * n, int(b - t) * n);
 }
 
 void presented(WindowRecord& r) {
