@@ -109,6 +109,7 @@ void WindowPixels::release() {
     }
     shared_ = in_flight_ = false;
     heap_.clear();
+    sent_.clear();
     width_ = height_ = scale_ = 0;
     sent_valid_ = false;
 }
@@ -146,30 +147,41 @@ bool WindowPixels::fit(const Surface& s, int scale) {
     width_ = s.width;
     height_ = s.height;
     scale_ = scale;
-    sent_.assign(size_t(width_) * size_t(height_), 0);
+    if (scale > 1) sent_.assign(size_t(width_) * size_t(height_), 0);
     sent_valid_ = false;
     return true;
 }
 
-// Copies [left, right) x [top_row, bottom_row) of s into the copy of what is sent
-// and, each pixel repeated scale times across and down, into the image.
+// At scale 1 the image is itself the copy of what was sent.
+uint32_t* WindowPixels::image_pixels() {
+    return image_ ? reinterpret_cast<uint32_t*>(image_->data) : heap_.data();
+}
+
+const uint32_t* WindowPixels::sent_row(int y) {
+    if (scale_ == 1) return image_pixels() + size_t(y) * size_t(width_);
+    return sent_.data() + size_t(y) * size_t(width_);
+}
+
+// Copies [left, right) x [top_row, bottom_row) of s into the image, each pixel
+// repeated scale times across and down, and above scale 1 into the copy of what
+// was sent.
 void WindowPixels::take_rows(const Surface& s, int scale, int left, int right, int top_row,
                              int bottom_row) {
     if (in_flight_) {
         XSync(fl_display, False);  // the server has read the shared image once this returns
         in_flight_ = false;
     }
-    uint32_t* image = image_ ? reinterpret_cast<uint32_t*>(image_->data) : heap_.data();
+    uint32_t* image = image_pixels();
     size_t stride = size_t(width_) * size_t(scale);
     size_t span = size_t(right - left) * size_t(scale);
     for (int y = top_row; y < bottom_row; ++y) {
         const uint32_t* in = s.row(y) + left;
-        std::copy(in, in + (right - left), sent_.data() + size_t(y) * size_t(width_) + left);
         uint32_t* out = image + size_t(y) * size_t(scale) * stride + size_t(left) * size_t(scale);
         if (scale == 1) {
             std::copy(in, in + (right - left), out);
             continue;
         }
+        std::copy(in, in + (right - left), sent_.data() + size_t(y) * size_t(width_) + left);
         for (int x = 0; x < right - left; ++x)
             std::fill_n(out + size_t(x) * size_t(scale), scale, in[x]);
         for (int k = 1; k < scale; ++k) std::copy(out, out + span, out + size_t(k) * stride);
@@ -199,20 +211,22 @@ void WindowPixels::send(int top, int scale, int left, int right, int top_row, in
 
 void WindowPixels::present(const Surface& s, int top, int scale) {
     if (!fit(s, scale)) return;
-    int first = 0, last = s.height;  // the band of rows that differ
-    if (sent_valid_) {
-        size_t row_bytes = size_t(s.width) * sizeof(uint32_t);
-        auto same = [&](int y) {
-            return std::memcmp(s.row(y), sent_.data() + size_t(y) * size_t(s.width), row_bytes) ==
-                   0;
-        };
-        while (first < last && same(first)) ++first;
-        while (last > first && same(last - 1)) --last;
-        if (first == last) return;  // the window already shows this frame
+    if (!sent_valid_) {
+        take_rows(s, scale, 0, s.width, 0, s.height);
+        send(top, scale, 0, s.width, 0, s.height);
+        sent_valid_ = true;
+        return;
     }
-    take_rows(s, scale, 0, s.width, first, last);
-    send(top, scale, 0, s.width, first, last);
-    sent_valid_ = true;
+    // Each row that differs is taken; the band from the first to the last is sent.
+    size_t row_bytes = size_t(s.width) * sizeof(uint32_t);
+    int first = -1, last = -1;
+    for (int y = 0; y < s.height; ++y) {
+        if (std::memcmp(s.row(y), sent_row(y), row_bytes) == 0) continue;
+        take_rows(s, scale, 0, s.width, y, y + 1);
+        if (first < 0) first = y;
+        last = y + 1;
+    }
+    if (first >= 0) send(top, scale, 0, s.width, first, last);  // else nothing changed
 }
 
 void WindowPixels::repaint(const Surface& s, int top, int scale, Rect area) {

@@ -1,11 +1,13 @@
 // The desktop backend's presentation: getting a window's surface onto the X
 // server cheaply.
 //
-// Each window keeps a copy of what it last sent, in library pixels, and the image
-// it sends, enlarged by the scale factor (pixel replication) and in the server's
-// pixel format. A present compares the surface with that copy row by row and
-// sends only the band of rows that changed, or nothing at all; a repaint sends a
-// rectangle from the surface whatever was sent before (the server lost it).
+// Each window keeps the image it sends, enlarged by the scale factor (pixel
+// replication) and in the server's pixel format, and above scale 1 a copy of what
+// it last sent in library pixels (at scale 1 the image is that copy). A present
+// compares the surface with that copy row by row, takes only the rows that
+// changed and sends the band from the first to the last, or nothing at all; a
+// repaint sends a rectangle from the surface whatever was sent before (the server
+// lost it).
 //
 // The image lives in shared memory (MIT-SHM) when the server offers it on a local
 // display and TOVIK_NO_SHM is unset (or 0); otherwise it goes through the socket
@@ -51,11 +53,13 @@ class WindowPixels {
 
   private:
     bool fit(const Surface& s, int scale);
+    uint32_t* image_pixels();
+    const uint32_t* sent_row(int y);
     void take_rows(const Surface& s, int scale, int left, int right, int top_row, int bottom_row);
     void send(int top, int scale, int left, int right, int top_row, int bottom_row);
 
     int width_ = 0, height_ = 0, scale_ = 0;  // the surface size and scale the image is for
-    std::vector<uint32_t> sent_;              // what the window shows, library pixels
+    std::vector<uint32_t> sent_;              // above scale 1: what the window shows
     bool sent_valid_ = false;
     XImage* image_ = nullptr;  // width_ * scale_ x height_ * scale_
     XShmSegmentInfo shm_{};
