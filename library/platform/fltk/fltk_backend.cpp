@@ -4,14 +4,23 @@
 //  - Windows: a Fixed window is an FLTK single-buffered window of the given outer
 //    size with a menu bar of kMenuBarHeight rows along its top; its drawing area is
 //    the rest (601 x 540 gives 601 x 501). An Overlapped window is resizable and
-//    all drawing area; a resize resizes its surface (white), sends Size and posts
-//    Paint. Titles from the record; windows are placed with XMoveWindow after they
-//    are mapped, so they land where asked also without a window manager.
-//  - Pixels: a window shows its record's surface. A present is drawn at once,
-//    clipped to the drawing area; other changes are damaged and drawn at the next
-//    flush, which every wait makes. On a 24-bit TrueColor display the surface's
-//    memory goes to XPutImage as it is; elsewhere fl_draw_image converts it.
-//    Exposed areas are redrawn from the surface without the window procedure.
+//    all drawing area, and its frame, the window manager's decoration included,
+//    has the size asked for (the decoration is asked of the window manager before
+//    any window is mapped); a resize resizes its surface (white), sends Size and
+//    posts Paint. Titles from the record. Each window's outer frame is placed at
+//    the position asked for, under a window manager (north-west gravity) and
+//    without one.
+//  - Scale: on a high-density screen (Xft.dpi 192 and up: 2, 288 and up: 3) or
+//    with TOVIK_SCALE=1, 2 or 3, every library pixel is a block of N x N screen
+//    pixels: windows, menu bar and menus are N times larger, surfaces stay in
+//    library pixels and are enlarged by pixel replication, clicks are mapped back
+//    (any screen pixel of a block gives its library pixel), and the screen size
+//    reported is the screen's divided by N.
+//  - Pixels: a window shows its record's surface (fltk_pixels.h). A present sends
+//    only the rows that changed since the last one, or nothing, through shared
+//    memory when the server is local; other changes are damaged and drawn at the
+//    next flush, which every wait makes. Exposed areas are redrawn from the
+//    surface without the window procedure.
 //  - Menus: the window's menu bar with its popups; "&" mnemonics, "\t" shortcut
 //    text shown at the right (Ctrl+, Shift+, Alt+ and one key), separators,
 //    grayed items, check marks drawn from our flags only. Choosing an item posts
@@ -19,8 +28,9 @@
 //  - Input: left button down in the drawing area posts LButtonDown in drawing-area
 //    pixels; keys post KeyDown (virtual key code, typed byte or -1) and KeyUp to the
 //    window that has them. Every key is taken before FLTK sees it (its shortcuts,
-//    Tab navigation and Escape never act), except while a menu is open: then key
-//    presses go to the menu and only releases are posted. Held keys
+//    Tab navigation and Escape never act), except while a menu is open: then the
+//    menu gets the keys it can safely act on and only releases are posted (see
+//    "The open menu"). Held keys
 //    repeat KeyDown without false KeyUps (detectable auto-repeat). The close box
 //    (or the window manager's close) posts Close; minimising empties the drawing
 //    area (Size 0 x 0) and restoring posts Paint.
@@ -33,9 +43,12 @@
 //
 // Lacking:
 //  - Menus on Overlapped windows (their drawing area has no room for a bar).
+//  - Up, BackSpace and Shift+Tab in an open menu (FLTK 1.3.8 crashes on them);
+//    Down and Tab move through the items, Tab wrapping round.
 //  - Right and middle buttons, mouse motion, wheel, double clicks: dropped.
 //  - Keys typing text outside Latin-1 (dropped as characters; the KeyDown stays).
 //  - Timer and paint messages while a menu is open: they come when it closes.
+//  - A scale that follows the window to another screen, or fractional scales.
 //  - Surviving the loss of the display connection: Xlib ends the process then.
 #include <FL/Fl.H>
 #include <FL/Fl_Menu_Bar.H>
