@@ -15,8 +15,17 @@ wait_until() {
 
 window_of() { xdotool search --name "^$1\$" 2>/dev/null | head -n 1; }
 
-# A click at library (x, y): the drawing area starts at screen row 39, origin (300, 250).
-click_at() { xdotool mousemove $((300 + $1)) $((39 + 250 - $2)) click 1; }
+# The graphics window's top-left pixel on the screen, inside any window manager
+# frame: track_graphics WINDOW sets GX0 and GY0 (0 0 until then).
+GX0=0 GY0=0
+track_graphics() { read -r GX0 GY0 <<<"$("$E2E_PROBE" origin "$1")"; }
+
+# The screen point of window point (x, y) of the graphics window.
+screen_x() { echo $((GX0 + $1)); }
+screen_y() { echo $((GY0 + $1)); }
+
+# A click at library (x, y): the drawing area starts at window row 39, origin (300, 250).
+click_at() { xdotool mousemove $((GX0 + 300 + $1)) $((GY0 + 39 + 250 - $2)) click 1; }
 
 # Ends the script: 0 when no check failed.
 finish() {

@@ -4,11 +4,17 @@
 # the pause button twice, typed keys), quit with Ctrl+Q, then replay the file
 # with tovik-replay and check that its last frame equals the screen's drawing
 # area at the end of the live game, pixel for pixel.
+# e2e-modes: bare openbox
 set -uo pipefail
 
 . "$(dirname "$0")/common.sh"
 tap() { click_at "$@"; sleep 0.15; }
-pixel_is_field() { [ "$("$E2E_PROBE" pixel 100 289 2>/dev/null)" = "006633" ]; }
+pixel_is_field() {
+  local g
+  g=$(window_of 'TOVIK Graphics')
+  [ -n "$g" ] && track_graphics "$g" &&
+    [ "$("$E2E_PROBE" pixel "$(screen_x 100)" "$(screen_y 289)" 2>/dev/null)" = "006633" ]
+}
 
 replay=$(dirname "$TOVIK_BEETLES")/tovik-replay
 rm -f TOVIK.SCR
@@ -19,8 +25,8 @@ trap 'kill "$pid" 2>/dev/null' EXIT
 wait_until 20 pixel_is_field || fail "the title screen's field did not appear"
 graphics=$(window_of 'TOVIK Graphics')
 [ -n "$graphics" ] || { fail "no window titled \"TOVIK Graphics\"; stderr: $(cat game.err)"; exit 1; }
-xdotool mousemove 300 300
-xdotool windowfocus --sync "$graphics"
+xdotool mousemove "$(screen_x 300)" "$(screen_y 300)"
+xdotool windowactivate --sync "$graphics" 2>/dev/null || xdotool windowfocus --sync "$graphics"
 sleep 0.3
 import -window root title.png
 
@@ -42,7 +48,7 @@ xdotool key ctrl+h       # halt the ticks so the screen holds the last recorded 
 sleep 0.5
 xdotool key ctrl+r
 sleep 0.5
-import -window root -crop 601x501+0+39 +repage live.png
+import -window root -crop "601x501+$(screen_x 0)+$(screen_y 39)" +repage live.png
 
 xdotool key ctrl+q
 if wait_until 10 bash -c "! kill -0 $pid 2>/dev/null"; then

@@ -4,14 +4,23 @@
 //  - Windows: a Fixed window is an FLTK single-buffered window of the given outer
 //    size with a menu bar of kMenuBarHeight rows along its top; its drawing area is
 //    the rest (601 x 540 gives 601 x 501). An Overlapped window is resizable and
-//    all drawing area; a resize resizes its surface (white), sends Size and posts
-//    Paint. Titles from the record; windows are placed with XMoveWindow after they
-//    are mapped, so they land where asked also without a window manager.
-//  - Pixels: a window shows its record's surface. A present is drawn at once,
-//    clipped to the drawing area; other changes are damaged and drawn at the next
-//    flush, which every wait makes. On a 24-bit TrueColor display the surface's
-//    memory goes to XPutImage as it is; elsewhere fl_draw_image converts it.
-//    Exposed areas are redrawn from the surface without the window procedure.
+//    all drawing area, and its frame, the window manager's decoration included,
+//    has the size asked for (the decoration is asked of the window manager before
+//    any window is mapped); a resize resizes its surface (white), sends Size and
+//    posts Paint. Titles from the record. Each window's outer frame is placed at
+//    the position asked for, under a window manager (north-west gravity) and
+//    without one.
+//  - Scale: on a high-density screen (Xft.dpi 192 and up: 2, 288 and up: 3) or
+//    with TOVIK_SCALE=1, 2 or 3, every library pixel is a block of N x N screen
+//    pixels: windows, menu bar and menus are N times larger, surfaces stay in
+//    library pixels and are enlarged by pixel replication, clicks are mapped back
+//    (any screen pixel of a block gives its library pixel), and the screen size
+//    reported is the screen's divided by N.
+//  - Pixels: a window shows its record's surface (fltk_pixels.h). A present sends
+//    only the rows that changed since the last one, or nothing, through shared
+//    memory when the server is local; other changes are damaged and drawn at the
+//    next flush, which every wait makes. Exposed areas are redrawn from the
+//    surface without the window procedure.
 //  - Menus: the window's menu bar with its popups; "&" mnemonics, "\t" shortcut
 //    text shown at the right (Ctrl+, Shift+, Alt+ and one key), separators,
 //    grayed items, check marks drawn from our flags only. Choosing an item posts
@@ -19,8 +28,9 @@
 //  - Input: left button down in the drawing area posts LButtonDown in drawing-area
 //    pixels; keys post KeyDown (virtual key code, typed byte or -1) and KeyUp to the
 //    window that has them. Every key is taken before FLTK sees it (its shortcuts,
-//    Tab navigation and Escape never act), except while a menu is open: then key
-//    presses go to the menu and only releases are posted. Held keys
+//    Tab navigation and Escape never act), except while a menu is open: then the
+//    menu gets the keys it can safely act on and only releases are posted (see
+//    "The open menu"). Held keys
 //    repeat KeyDown without false KeyUps (detectable auto-repeat). The close box
 //    (or the window manager's close) posts Close; minimising empties the drawing
 //    area (Size 0 x 0) and restoring posts Paint.
@@ -33,9 +43,12 @@
 //
 // Lacking:
 //  - Menus on Overlapped windows (their drawing area has no room for a bar).
+//  - Up, BackSpace and Shift+Tab in an open menu (FLTK 1.3.8 crashes on them);
+//    Down and Tab move through the items, Tab wrapping round.
 //  - Right and middle buttons, mouse motion, wheel, double clicks: dropped.
 //  - Keys typing text outside Latin-1 (dropped as characters; the KeyDown stays).
 //  - Timer and paint messages while a menu is open: they come when it closes.
+//  - A scale that follows the window to another screen, or fractional scales.
 //  - Surviving the loss of the display connection: Xlib ends the process then.
 #include <FL/Fl.H>
 #include <FL/Fl_Menu_Bar.H>
@@ -44,6 +57,11 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xresource.h>
+#include <X11/Xutil.h>
+
+#include <sys/select.h>
 
 #include <algorithm>
 #include <bit>
@@ -58,13 +76,25 @@
 #include <vector>
 
 #include "../backend.h"
+#include "fltk_pixels.h"
 
 namespace plat {
 namespace {
 
-// 601 x 540 outer minus 601 x 501 drawing area.
+// 601 x 540 outer minus 601 x 501 drawing area (library pixels).
 constexpr int kMenuBarHeight = 39;
 constexpr int kCheckMargin = 18;  // room for a check mark left of every popup item's text
+
+// Screen pixels per library pixel (1, 2 or 3), chosen when the display opens. The
+// library works in library pixels throughout; only this backend sees the screen.
+int g_scale = 1;
+
+// The window manager's decoration around a normal window, in screen pixels; zero
+// without a window manager.
+struct FrameExtents {
+    int left = 0, right = 0, top = 0, bottom = 0;
+};
+FrameExtents g_frame;
 
 // Label types of popup items: the text after a margin, with or without a check mark.
 const Fl_Labeltype kLabelPlain = FL_FREE_LABELTYPE;
@@ -79,6 +109,7 @@ struct MenuModel {
     std::vector<Fl_Menu_Item> items;
 };
 
+// Geometry in screen pixels.
 class NativeWindow : public Fl_Single_Window {
 public:
     NativeWindow(WindowId id, int x, int y, int w, int h, int top)
@@ -89,6 +120,7 @@ public:
     bool destroyed = false;
     Fl_Menu_Bar* bar = nullptr;
     std::unique_ptr<MenuModel> menu;
+    fltk::WindowPixels pixels;
 
     void draw() override;
     void resize(int x, int y, int w, int h) override;
@@ -117,74 +149,23 @@ WindowRecord* record_of(const NativeWindow* w) {
 // Pixels
 // ---------------------------------------------------------------------------
 
-struct BlitSource {
-    const Surface* surface;
-    int left, top;  // surface position of the image's first pixel
-};
-
-// One row of XRGB pixels as the RGB bytes fl_draw_image wants.
-void blit_row(void* data, int x, int y, int w, uchar* out) {
-    const BlitSource& src = *static_cast<const BlitSource*>(data);
-    const uint32_t* in = src.surface->row(src.top + y) + src.left + x;
-    for (int i = 0; i < w; ++i) {
-        uint32_t p = in[i];
-        out[3 * i] = uchar(p >> 16);
-        out[3 * i + 1] = uchar(p >> 8);
-        out[3 * i + 2] = uchar(p);
-    }
-}
-
-// Whether the display takes our XRGB pixels as they are: 24-bit TrueColor stored
-// in 32 bits, red in the high byte. The image is in this machine's byte order;
-// Xlib swaps bytes for a server of the other order.
-enum class DirectPixels { Unknown, Yes, No };
-DirectPixels g_direct = DirectPixels::Unknown;
-
-XImage* wrap_surface(const Surface& s) {
-    if (g_direct == DirectPixels::No || !fl_visual) return nullptr;
-    Visual* v = fl_visual->visual;
-    XImage* image = nullptr;
-    if (fl_visual->depth == 24 && v->red_mask == 0xFF0000 && v->green_mask == 0xFF00 &&
-        v->blue_mask == 0xFF)
-        image = XCreateImage(fl_display, v, 24, ZPixmap, 0,
-                             reinterpret_cast<char*>(const_cast<uint32_t*>(s.pixels.data())),
-                             unsigned(s.width), unsigned(s.height), 32, s.width * 4);
-    if (image && image->bits_per_pixel != 32) {
-        image->data = nullptr;
-        XDestroyImage(image);
-        image = nullptr;
-    }
-    if (image) image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
-    g_direct = image ? DirectPixels::Yes : DirectPixels::No;
-    return image;
-}
-
-// Draws the part of the surface inside area (surface coordinates) at window row
-// offset top, within the current clip. The caller has made the window current.
-void blit(const Surface& s, int top, Rect area) {
-    int64_t l = std::max<int64_t>(area.left, 0), t = std::max<int64_t>(area.top, 0);
-    int64_t r = std::min<int64_t>(area.right, s.width), b = std::min<int64_t>(area.bottom, s.height);
-    if (l >= r || t >= b) return;
-    if (XImage* image = wrap_surface(s)) {
-        // The surface's own memory goes to the server: no conversion pass.
-        XPutImage(fl_display, fl_window, fl_gc, image, int(l), int(t), int(l), int(t) + top,
-                  unsigned(r - l), unsigned(b - t));
-        image->data = nullptr;  // the surface keeps its pixels
-        XDestroyImage(image);
-        return;
-    }
-    BlitSource src{&s, int(l), int(t)};
-    fl_draw_image(blit_row, &src, int(l), int(t) + top, int(r - l), int(b - t), 3);
-}
-
+// Library pixels of a window's surface as screen pixels: the surface fills the
+// window from row top, each pixel a g_scale x g_scale block. What lies beyond it
+// (the rest of a sized window whose size is not a multiple of the scale) is white.
 void NativeWindow::draw() {
     Fl_Single_Window::draw();  // the menu bar; the window has no box
     WindowRecord* r = record_of(this);
     if (!r || r->minimised) return;
-    int x, y, w, h;
-    fl_clip_box(0, top_, r->surface.width, r->surface.height, x, y, w, h);
-    if (w <= 0 || h <= 0) return;
-    blit(r->surface, top_, Rect{x, y - top_, x + w, y - top_ + h});
+    int sw = r->surface.width * g_scale, sh = r->surface.height * g_scale;
+    fl_color(FL_WHITE);
+    if (w() > sw) fl_rectf(sw, top_, w() - sw, h() - top_);
+    if (h() > top_ + sh) fl_rectf(0, top_ + sh, std::min(w(), sw), h() - top_ - sh);
+    int x, y, cw, ch;
+    fl_clip_box(0, top_, sw, sh, x, y, cw, ch);
+    if (cw <= 0 || ch <= 0) return;
+    int n = g_scale;
+    Rect area{x / n, (y - top_) / n, (x + cw + n - 1) / n, (y - top_ + ch + n - 1) / n};
+    pixels.repaint(r->surface, top_, n, area);
 }
 
 void NativeWindow::resize(int x, int y, int w, int h) {
@@ -192,13 +173,13 @@ void NativeWindow::resize(int x, int y, int w, int h) {
     Fl_Single_Window::resize(x, y, w, h);
     WindowRecord* r = record_of(this);
     if (!r) return;
-    r->x = x;
-    r->y = y;
+    r->x = x / g_scale;
+    r->y = y / g_scale;
     if (!sized) return;
-    r->width = w;
-    r->height = h;
-    r->client_width = w;
-    r->client_height = std::max(h - top_, 0);
+    r->width = w / g_scale;
+    r->height = h / g_scale;
+    r->client_width = w / g_scale;
+    r->client_height = std::max(h - top_, 0) / g_scale;
     r->surface.resize(r->client_width, r->client_height, 0xFFFFFF);
     WindowId id = r->id;
     send(*r, Msg::Size, r->client_width, r->client_height);
@@ -214,19 +195,20 @@ void item_label_measure(const Fl_Label* label, int& w, int& h) {
     fl_font(label->font, label->size);
     w = h = 0;
     fl_measure(label->value, w, h, 0);
-    w += kCheckMargin + 8;  // and a gap before the shortcut text
+    w += (kCheckMargin + 8) * g_scale;  // and a gap before the shortcut text
 }
 
 void item_label_draw(const Fl_Label* label, int x, int y, int w, int h, Fl_Align align) {
     fl_font(label->font, label->size);
     fl_color(label->color);
+    int n = g_scale, margin = kCheckMargin * n;
     if (label->type == kLabelChecked) {
-        int cx = x + 3, cy = y + h / 2;
-        fl_line_style(FL_SOLID, 2);
-        fl_line(cx, cy, cx + 3, cy + 4, cx + 10, cy - 4);
+        int cx = x + 3 * n, cy = y + h / 2;
+        fl_line_style(FL_SOLID, 2 * n);
+        fl_line(cx, cy, cx + 3 * n, cy + 4 * n, cx + 10 * n, cy - 4 * n);
         fl_line_style(0);
     }
-    fl_draw(label->value, x + kCheckMargin, y, w - kCheckMargin, h, align, nullptr, 0);
+    fl_draw(label->value, x + margin, y, w - margin, h, align, nullptr, 0);
 }
 
 void on_menu_item(Fl_Widget* widget, long id) {
@@ -288,7 +270,7 @@ Fl_Menu_Item make_item(MenuModel& m, const MenuItem& src, bool in_popup) {
     Fl_Labeltype type = FL_NORMAL_LABEL;
     if (in_popup) type = (src.flags & kMenuChecked) ? kLabelChecked : kLabelPlain;
     item.labeltype_ = uchar(type);
-    item.labelsize_ = FL_NORMAL_SIZE;
+    item.labelsize_ = uchar(FL_NORMAL_SIZE * g_scale);
     return item;
 }
 
@@ -393,6 +375,14 @@ int32_t typed_byte(int key) {
     return int32_t(code);
 }
 
+// A left click in the drawing area, at the library pixel under it: every screen
+// pixel of an enlarged pixel gives that pixel.
+void post_click(const WindowRecord& r, const NativeWindow& w) {
+    int x = Fl::event_x(), y = Fl::event_y() - w.top();
+    if (Fl::event_button() != FL_LEFT_MOUSE || x < 0 || y < 0) return;
+    post(Message{r.id, Msg::LButtonDown, x / g_scale, y / g_scale});
+}
+
 void post_key(NativeWindow& w, int event) {
     WindowRecord* r = record_of(&w);
     if (!r) return;
@@ -403,27 +393,104 @@ void post_key(NativeWindow& w, int event) {
         post(Message{r->id, Msg::KeyUp, virtual_key(key), 0});
 }
 
+// ---------------------------------------------------------------------------
+// The open menu
+// ---------------------------------------------------------------------------
+//
+// While a popup of the menu bar is open, FLTK's pulldown loop holds the grab and
+// every pointer and key event goes to its menu windows. FLTK 1.3.8's menu code
+// (menuwindow::early_hide_handle) has two ways to crash there, and neither may be
+// reached:
+//  - The keys that move backwards (BackSpace, Up, Shift+Tab) call backward() on
+//    menu number -1, an index before its array, whenever the pointer has left the
+//    menu or a click outside it or Escape has just closed it. They never reach it.
+//  - A menu that has just been closed (an item chosen, a click outside, Escape)
+//    hides its windows at once but keeps the grab until its loop sees the state,
+//    which happens only after every event already read has been handled. Input
+//    in that span is ours: keys and drawing-area clicks go to the program as if no
+//    menu had been open, and nothing else, above all no push on the bar (which
+//    would start a second pulldown inside the first), reaches FLTK.
+
+enum class MenuPhase { Shut, Open, Closing };
+
+MenuPhase menu_phase() {
+    if (!Fl::grab()) return MenuPhase::Shut;
+    for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+        if (w->menu_window() && w->shown()) return MenuPhase::Open;
+    return MenuPhase::Closing;
+}
+
+bool is_input(int event) {
+    switch (event) {
+        case FL_PUSH: case FL_RELEASE: case FL_DRAG: case FL_MOVE: case FL_ENTER: case FL_LEAVE:
+        case FL_MOUSEWHEEL: case FL_KEYDOWN: case FL_KEYUP: case FL_SHORTCUT:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The keys an open menu acts on that cannot reach backward(): moving down and
+// across (Down and Tab wrap around), choosing, closing, and mnemonic letters.
+bool safe_menu_key(int key) {
+    switch (key) {
+        case FL_Down: case FL_Left: case FL_Right: case FL_Enter: case FL_KP_Enter: case FL_Escape:
+            return true;
+        case FL_Tab:
+            return !Fl::event_shift();
+        default:
+            return key >= ' ' && key < 127;
+    }
+}
+
+int to_open_menu(int event, NativeWindow* w, Fl_Window* window) {
+    switch (event) {
+        case FL_KEYDOWN:
+            return safe_menu_key(Fl::event_key()) ? Fl::handle_(event, window) : 1;
+        case FL_KEYUP:
+            // A release still reaches us, so that a Control key let go meanwhile is
+            // not held for ever.
+            if (w) post_key(*w, event);
+            return Fl::handle_(event, window);
+        default:
+            return Fl::handle_(event, window);
+    }
+}
+
+int to_closing_menu(int event, NativeWindow* w) {
+    WindowRecord* r = record_of(w);
+    if (!r) return 1;
+    if (event == FL_KEYDOWN || event == FL_KEYUP) post_key(*w, event);
+    if (event == FL_PUSH) post_click(*r, *w);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Events
+// ---------------------------------------------------------------------------
+
 int on_event(int event, Fl_Window* window) {
     NativeWindow* w = ours(window);
-    if (!w || w->destroyed) return Fl::handle_(event, window);
+    if (w && w->destroyed) w = nullptr;
+    if (is_input(event)) {
+        switch (menu_phase()) {
+            case MenuPhase::Open: return to_open_menu(event, w, window);
+            case MenuPhase::Closing: return to_closing_menu(event, w);
+            case MenuPhase::Shut: break;
+        }
+    }
+    if (!w) return Fl::handle_(event, window);
     WindowRecord* r = record_of(w);
     switch (event) {
         case FL_KEYDOWN:
         case FL_KEYUP:
-            if (Fl::grab()) {
-                // A menu is open and has the keys; a release still reaches us, so
-                // that a Control key let go meanwhile is not held for ever.
-                if (event == FL_KEYUP) post_key(*w, event);
-                return Fl::handle_(event, window);
-            }
             post_key(*w, event);
             return 1;
         case FL_SHORTCUT:
-            return Fl::grab() ? Fl::handle_(event, window) : 1;
+            return 1;
         case FL_PUSH:
-            if (Fl::grab() || Fl::event_y() < w->top()) return Fl::handle_(event, window);
-            if (r && Fl::event_button() == FL_LEFT_MOUSE)
-                post(Message{r->id, Msg::LButtonDown, Fl::event_x(), Fl::event_y() - w->top()});
+            if (Fl::event_y() < w->top()) return Fl::handle_(event, window);
+            if (r) post_click(*r, *w);
             return 1;
         case FL_CLOSE:
             if (r) post(Message{r->id, Msg::Close, 0, 0});
@@ -448,6 +515,30 @@ int on_event(int event, Fl_Window* window) {
     }
 }
 
+// Puts the window's outer frame at (x, y) on the screen, with or without a window
+// manager. FLTK maps its windows with static gravity, which names the position of
+// the client area, and shifts them by a border it assumes. North-west gravity
+// names the frame's top-left corner instead, and a window manager keeps to it
+// when it places the window and when the window asks to move; without one the
+// window is its own frame and moves there. (Reading _NET_FRAME_EXTENTS after the
+// window is mapped and moving the client by it would take a round trip to the
+// window manager and show the window at the wrong place first.)
+void place(NativeWindow& w, int x, int y) {
+    Window xid = fl_xid(&w);
+    XSizeHints* hints = XAllocSizeHints();
+    long supplied = 0;
+    if (!hints) return;
+    XGetWMNormalHints(fl_display, xid, hints, &supplied);
+    hints->flags |= USPosition | PPosition | PWinGravity;
+    hints->x = x;
+    hints->y = y;
+    hints->win_gravity = NorthWestGravity;
+    XSetWMNormalHints(fl_display, xid, hints);
+    XFree(hints);
+    XMoveWindow(fl_display, xid, x, y);
+    XFlush(fl_display);
+}
+
 // The window procedure never hears of FLTK's own close path either.
 void on_window_callback(Fl_Widget* widget, void*) {
     if (WindowRecord* r = record_of(ours(static_cast<Fl_Window*>(widget))))
@@ -457,6 +548,98 @@ void on_window_callback(Fl_Widget* widget, void*) {
 // ---------------------------------------------------------------------------
 // The display
 // ---------------------------------------------------------------------------
+
+// TOVIK_SCALE=1, 2 or 3 when set; otherwise from the resolution the desktop
+// announces (Xft.dpi in the X resources: 192 and up is 2, 288 and up is 3), as
+// far as the graphics window still fits on the screen.
+int choose_scale() {
+    if (const char* forced = std::getenv("TOVIK_SCALE"); forced && *forced) {
+        if (std::strlen(forced) == 1 && forced[0] >= '1' && forced[0] <= '3') return forced[0] - '0';
+        std::fprintf(stderr, "tovik: TOVIK_SCALE=%s ignored: the scale is 1, 2 or 3\n", forced);
+    }
+    double dpi = 96;
+    if (const char* resources = XResourceManagerString(fl_display)) {
+        XrmInitialize();
+        if (XrmDatabase db = XrmGetStringDatabase(resources)) {
+            char* type = nullptr;
+            XrmValue value{};
+            if (XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr)
+                dpi = std::atof(value.addr);
+            XrmDestroyDatabase(db);
+        }
+    }
+    int n = dpi >= 288 ? 3 : dpi >= 192 ? 2 : 1;
+    int x, y, w, h;
+    Fl::screen_xywh(x, y, w, h, 0);
+    while (n > 1 && (601 * n > w || 540 * n > h)) --n;
+    return n;
+}
+
+bool wm_supports(const char* name) {
+    Atom wanted = XInternAtom(fl_display, name, False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(fl_display, RootWindow(fl_display, fl_screen),
+                           XInternAtom(fl_display, "_NET_SUPPORTED", False), 0, 4096, False, XA_ATOM,
+                           &type, &format, &count, &after, &data) == Success &&
+        data && type == XA_ATOM && format == 32) {
+        const long* atoms = reinterpret_cast<const long*>(data);
+        found = std::find(atoms, atoms + count, long(wanted)) != atoms + count;
+    }
+    if (data) XFree(data);
+    return found;
+}
+
+// The decoration the window manager will put around a normal window, asked for
+// on a window that is never mapped (_NET_REQUEST_FRAME_EXTENTS), so that windows
+// can be made of the right size before they are shown. Zero without a window
+// manager, or when it does not answer within 300 ms.
+FrameExtents query_frame_extents() {
+    FrameExtents extents;
+    if (!wm_supports("_NET_REQUEST_FRAME_EXTENTS")) return extents;
+    Display* d = fl_display;
+    Window root = RootWindow(d, fl_screen);
+    Window probe = XCreateSimpleWindow(d, root, 0, 0, 100, 100, 0, 0, 0);
+    XSelectInput(d, probe, PropertyChangeMask);
+    Atom frame = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = probe;
+    request.xclient.message_type = XInternAtom(d, "_NET_REQUEST_FRAME_EXTENTS", False);
+    request.xclient.format = 32;
+    XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    XFlush(d);
+    int64_t deadline = backend::now_ms() + 300;
+    for (bool answered = false; !answered;) {
+        XEvent e;
+        while (!answered && XCheckTypedWindowEvent(d, probe, PropertyNotify, &e))
+            answered = e.xproperty.atom == frame;
+        int64_t left = deadline - backend::now_ms();
+        if (answered || left <= 0) break;
+        fd_set fds;
+        FD_ZERO(&fds);
+        FD_SET(ConnectionNumber(d), &fds);
+        timeval wait{0, long(left) * 1000};
+        select(ConnectionNumber(d) + 1, &fds, nullptr, nullptr, &wait);
+        XEventsQueued(d, QueuedAfterReading);
+    }
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, probe, frame, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 32 && count == 4) {
+        const long* v = reinterpret_cast<const long*>(data);
+        extents = FrameExtents{int(v[0]), int(v[1]), int(v[2]), int(v[3])};
+    }
+    if (data) XFree(data);
+    XDestroyWindow(d, probe);
+    return extents;
+}
 
 bool display_open() {
     if (g_display != DisplayState::Unknown) return g_display == DisplayState::Open;
@@ -475,6 +658,8 @@ bool display_open() {
     Fl::set_labeltype(kLabelPlain, item_label_draw, item_label_measure);
     Fl::set_labeltype(kLabelChecked, item_label_draw, item_label_measure);
     Fl::event_dispatch(on_event);
+    g_scale = choose_scale();
+    g_frame = query_frame_extents();
     g_display = DisplayState::Open;
     return true;
 }
@@ -492,7 +677,7 @@ Extent screen_size() {
     if (!display_open()) return Extent{};
     int x, y, w, h;
     Fl::screen_xywh(x, y, w, h, 0);
-    return Extent{w, h};
+    return Extent{w / g_scale, h / g_scale};
 }
 
 void create_window(WindowRecord& r) {
@@ -504,15 +689,25 @@ void create_window(WindowRecord& r) {
         if (r.style == WindowStyle::Fixed) post_quit();
         return;
     }
-    int top = r.style == WindowStyle::Fixed ? kMenuBarHeight : 0;
-    auto* w = new NativeWindow(r.id, r.x, r.y, r.width, r.height, top);
+    // The graphics window's menu bar and drawing area are its whole X window, so
+    // that the drawing area holds the 601 x 501 the game is drawn for; the log
+    // window's frame, decoration included, is the size asked for.
+    int n = g_scale;
+    int top = r.style == WindowStyle::Fixed ? kMenuBarHeight * n : 0;
+    int width = r.width * n, height = r.height * n;
+    if (r.style == WindowStyle::Overlapped) {
+        width = std::max(width - g_frame.left - g_frame.right, n);
+        height = std::max(height - g_frame.top - g_frame.bottom, n);
+    }
+    auto* w = new NativeWindow(r.id, r.x * n, r.y * n, width, height, top);
     w->box(FL_NO_BOX);
     w->copy_label(r.title.c_str());
     w->callback(on_window_callback);
     if (top) {
-        w->bar = new Fl_Menu_Bar(0, 0, r.width, top);
+        w->bar = new Fl_Menu_Bar(0, 0, width, top);
         w->bar->box(FL_FLAT_BOX);
         w->bar->down_box(FL_FLAT_BOX);
+        w->bar->textsize(FL_NORMAL_SIZE * n);
     }
     w->end();
     if (r.style == WindowStyle::Overlapped) {
@@ -520,23 +715,22 @@ void create_window(WindowRecord& r) {
         w->size_range(100, 50);
     }
     r.native = w;
-    r.client_width = r.width;
-    r.client_height = std::max(r.height - top, 0);
+    r.client_width = width / n;
+    r.client_height = std::max(height - top, 0) / n;
 }
 
 void show_window(WindowRecord& r) {
     auto* w = static_cast<NativeWindow*>(r.native);
     if (!w || w->destroyed) return;
     w->show();
-    // Without a window manager FLTK moves a framed window by an assumed border.
-    XMoveWindow(fl_display, fl_xid(w), r.x, r.y);
-    XFlush(fl_display);
+    place(*w, r.x * g_scale, r.y * g_scale);
 }
 
 void destroy_window(WindowRecord& r) {
     auto* w = static_cast<NativeWindow*>(r.native);
     if (!w || w->destroyed) return;
     w->destroyed = true;
+    w->pixels.release();
     w->hide();
     r.native = nullptr;
     Fl::delete_widget(w);
@@ -558,15 +752,16 @@ void surface_changed(WindowRecord& r, Rect area) {
     int64_t rt = std::min<int64_t>(area.right, r.surface.width);
     int64_t b = std::min<int64_t>(area.bottom, r.surface.height);
     if (l >= rt || t >= b) return;
-    w->damage(FL_DAMAGE_EXPOSE, int(l), int(t) + w->top(), int(rt - l), int(b - t));
+    int n = g_scale;
+    w->damage(FL_DAMAGE_EXPOSE, int(l) * n, int(t) * n + w->top(), int(rt - l) * n, int(b - t) * n);
 }
 
 void presented(WindowRecord& r) {
     auto* w = static_cast<NativeWindow*>(r.native);
     if (!w || w->destroyed || r.minimised || !w->shown()) return;
     w->Fl_Window::make_current();
-    fl_push_clip(0, w->top(), r.surface.width, r.surface.height);
-    blit(r.surface, w->top(), Rect{0, 0, r.surface.width, r.surface.height});
+    fl_push_clip(0, w->top(), r.surface.width * g_scale, r.surface.height * g_scale);
+    w->pixels.present(r.surface, w->top(), g_scale);
     fl_pop_clip();
     XFlush(fl_display);
 }
