@@ -1,12 +1,20 @@
 // Script recording and playback: the file format, the writer, the reader and its
 // handling of damaged files, and the recording of delivered events by the wait.
+#include <grp.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <climits>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "library_fixture.h"
@@ -137,6 +145,164 @@ TEST_F(ScriptTest, AFileThatCannotBeCreatedLogsEveryAttemptAndRecordingStaysOn) 
     deliver_click(-5, 5);
     EXPECT_EQ(read_script(), "TOVIK_PERIODIC(2);\r\nTOVIK_MOUSE(-5, 5);\r\n")
         << "the next write opens the file again";
+}
+
+// The events a file written by the recorder stands for; fails on any other line.
+std::vector<Event> recorded_events(const std::string& file) {
+    std::vector<Event> events;
+    size_t at = 0;
+    while (at < file.size()) {
+        size_t end = file.find("\r\n", at);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "a cut last line: " << file.substr(at);
+            break;
+        }
+        std::string line = file.substr(at, end - at);
+        at = end + 2;
+        int a = 0, b = 0;
+        if (std::sscanf(line.c_str(), "TOVIK_MOUSE(%d, %d);", &a, &b) == 2) {
+            events.push_back(mouse(a, b));
+        } else if (std::sscanf(line.c_str(), "TOVIK_KBD(%d);", &a) == 1) {
+            events.push_back(key(a));
+        } else if (std::sscanf(line.c_str(), "TOVIK_PERIODIC(%d);", &a) == 1 && a > 0) {
+            events.insert(events.end(), size_t(a), kTick);
+        } else {
+            ADD_FAILURE() << "not a recorded statement: " << line;
+        }
+    }
+    return events;
+}
+
+TEST_F(ScriptTest, AFullFileSystemStopsTheRecordingWithOneLineAndKeepsWholeStatements) {
+    // A small tmpfs that fills; where mounting is not allowed, the file size limit
+    // stands in for it (the write then fails as on a full disk).
+    fs::create_directory("small");
+    bool mounted = ::mount("tmpfs", "small", "tmpfs", 0, "size=8k") == 0;
+    rlimit old_limit{};
+    if (!mounted) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &old_limit);
+        rlimit small{8192, old_limit.rlim_max};
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    }
+    fs::current_path("small");
+    run_command(kCmdRecord);
+    std::vector<Event> delivered;
+    for (int i = 0; i < 2000 && g_script.recording; ++i) {
+        delivered.push_back(deliver_click(i % 600 - 300, -(i % 500)));
+        if (i % 3 == 0) delivered.push_back(deliver_ticks(1));
+    }
+    std::string file = read_script();
+    fs::current_path("..");
+    if (mounted) ::umount2("small", MNT_DETACH);
+    else ::setrlimit(RLIMIT_FSIZE, &old_limit);
+
+    ASSERT_FALSE(g_script.recording) << "the file system never filled";
+    EXPECT_FALSE(tvh_menu_checked(kCmdRecord));
+    std::vector<std::string> lines = messages();
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string reason = mounted ? std::strerror(ENOSPC) : std::strerror(EFBIG);
+    EXPECT_EQ(lines[0], "Cannot write script file TOVIK.SCR: " + reason + "; recording stopped");
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(file.back(), '\n') << "the file ends with a whole statement";
+    std::vector<Event> written = recorded_events(file);
+    ASSERT_LE(written.size(), delivered.size());
+    EXPECT_TRUE(std::equal(written.begin(), written.end(), delivered.begin()))
+        << "the file holds the events delivered before the failure";
+    EXPECT_GT(written.size() + 4, delivered.size()) << "only the events of the failed write are missing";
+    EXPECT_EQ(deliver_click(5, 5), mouse(5, 5)) << "the program goes on";
+    EXPECT_EQ(messages().size(), 1u);
+}
+
+// What each kind of file named TOVIK.SCR does to a playback and to a recording.
+// Opening never waits (a FIFO with no writer, a device), and only a regular file,
+// or a symlink to one, is a script. Run as an unprivileged user when possible,
+// so that a file without permissions is refused even here.
+void check_file_kinds() {
+    const std::string kOne = "TOVIK_KBD(1);\r\n";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::vector<Event> played;
+        std::vector<std::string> play_messages, record_messages;
+    };
+    const Case cases[] = {
+        {"regular file", [&] { write_script(kOne); }, {key(1)}, {kEof}, {}},
+        {"missing file", [] {}, {}, {kNoRead}, {}},
+        {"directory", [] { fs::create_directory("TOVIK.SCR"); }, {}, {kNoRead}, {kNoWrite}},
+        {"FIFO", [] { ::mkfifo("TOVIK.SCR", 0666); }, {}, {kNoRead}, {kNoWrite}},
+        {"symlink to a FIFO", [] { ::mkfifo("fifo", 0666); fs::create_symlink("fifo", "TOVIK.SCR"); },
+         {}, {kNoRead}, {kNoWrite}},
+        {"symlink to a regular file", [&] { std::ofstream("real", std::ios::binary) << kOne;
+                                            fs::create_symlink("real", "TOVIK.SCR"); },
+         {key(1)}, {kEof}, {}},
+        {"/dev/zero", [] { fs::create_symlink("/dev/zero", "TOVIK.SCR"); }, {}, {kNoRead}, {kNoWrite}},
+        {"no permissions", [&] { write_script(kOne); fs::permissions("TOVIK.SCR", fs::perms::none); },
+         {}, {kNoRead}, {kNoWrite}},
+    };
+    for (const Case& c : cases) {
+        for (bool record : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << c.what << (record ? ", recording" : ", playing"));
+            c.make();
+            gx_log_printf("case");
+            auto start = std::chrono::steady_clock::now();
+            std::vector<Event> got;
+            if (record) {
+                run_command(kCmdRecord);
+                deliver_click(3, 4);
+                run_command(kCmdRecord);
+            } else {
+                got = play_until_live();
+                script_close();
+            }
+            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            EXPECT_LT(ms.count(), 1000) << "no wait longer than a second";
+            std::vector<std::string> lines = messages();
+            auto after = std::find(lines.rbegin(), lines.rend(), "case").base();
+            EXPECT_EQ(std::vector<std::string>(after, lines.end()), record ? c.record_messages : c.play_messages);
+            if (!record) {
+                EXPECT_EQ(got, c.played);
+            } else if (c.record_messages.empty()) {
+                EXPECT_EQ(read_script(), "TOVIK_MOUSE(3, 4);\r\n") << "the script was written";
+            }
+            std::error_code ignored;
+            fs::remove_all("TOVIK.SCR", ignored);
+            fs::remove("fifo", ignored);
+            fs::remove("real", ignored);
+        }
+    }
+}
+
+TEST_F(ScriptTest, EachKindOfFileIsOpenedWithoutWaitingAndOnlyARegularFileIsAScript) {
+    if (::geteuid() != 0) {
+        check_file_kinds();
+        return;
+    }
+    // Root may open any file: the cases run in a child that has become nobody.
+    fs::permissions(".", fs::perms::all);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(77);
+        ::alarm(20);  // a case that blocks ends the child
+        check_file_kinds();
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot become an unprivileged user";
+    EXPECT_TRUE(WIFEXITED(status)) << "the cases did not finish: a case blocked (signal " << WTERMSIG(status) << ")";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a case failed as an unprivileged user (its messages are above)";
+}
+
+TEST_F(ScriptTest, AReadErrorIsNotTheEndOfTheFile) {
+    // Reading this process's memory from address 0 fails with an I/O error.
+    fs::create_symlink("/proc/self/mem", "TOVIK.SCR");
+    EXPECT_EQ(play_until_live(), std::vector<Event>{});
+    EXPECT_EQ(messages(), (std::vector<std::string>{"Cannot read script file TOVIK.SCR: " +
+                                                    std::string(std::strerror(EIO))}));
+    EXPECT_EQ(g_script.reader, nullptr) << "the next playback opens the file again";
+    EXPECT_FALSE(tvh_menu_checked(kCmdPlayback));
 }
 
 // ---- Round trip ------------------------------------------------------------
@@ -465,32 +631,6 @@ TEST_F(ScriptTest, RecordingAndPlaybackInterleaved) {
         g_script = ScriptState{};
         plat::check_menu_item(g_canvas.run_menu, kCmdPlayback, false);
     }
-}
-
-// The events a file written by the recorder stands for; fails on any other line.
-std::vector<Event> recorded_events(const std::string& file) {
-    std::vector<Event> events;
-    size_t at = 0;
-    while (at < file.size()) {
-        size_t end = file.find("\r\n", at);
-        if (end == std::string::npos) {
-            ADD_FAILURE() << "a cut last line: " << file.substr(at);
-            break;
-        }
-        std::string line = file.substr(at, end - at);
-        at = end + 2;
-        int a = 0, b = 0;
-        if (std::sscanf(line.c_str(), "TOVIK_MOUSE(%d, %d);", &a, &b) == 2) {
-            events.push_back(mouse(a, b));
-        } else if (std::sscanf(line.c_str(), "TOVIK_KBD(%d);", &a) == 1) {
-            events.push_back(key(a));
-        } else if (std::sscanf(line.c_str(), "TOVIK_PERIODIC(%d);", &a) == 1 && a > 0) {
-            events.insert(events.end(), size_t(a), kTick);
-        } else {
-            ADD_FAILURE() << "not a recorded statement: " << line;
-        }
-    }
-    return events;
 }
 
 TEST_F(ScriptTest, EveryInterleavingRecordsTheEventsItDelivered) {
