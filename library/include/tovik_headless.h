@@ -74,8 +74,20 @@ const uint32_t* tvh_canvas_pixels(void);
 /* What a window's drawing area shows; NULL for a window not created. */
 const uint32_t* tvh_window_pixels(TvhWindow which, int* width, int* height);
 uint32_t tvh_window_pixel(TvhWindow which, int x, int y);
-/* How many times the canvas was copied to the graphics window. */
+/* How many times the canvas was presented to the graphics window. */
 int tvh_present_count(void);
+
+/* On: the graphics window shows the canvas itself instead of a copy made at each
+ * present, so presenting costs nothing. The window's pixels (the present hook's,
+ * tvh_window_pixels, tvh_save_window_png) are then the canvas's at any time: for
+ * tools that read them only from the present hook or while the program waits,
+ * when they are the frame last presented. Off by default. */
+void tvh_show_frames_in_place(int on);
+
+/* Where the playback stands in the script file: the line of the statement read
+ * last (1 for the first line) and the bytes read so far; 0 and 0 while no script
+ * is open for playback. */
+void tvh_script_position(long long* line, long long* offset);
 
 int tvh_window_alive(TvhWindow which);
 int tvh_window_visible(TvhWindow which);

@@ -561,7 +561,8 @@ void surface_changed(WindowRecord& r, Rect area) {
     w->damage(FL_DAMAGE_EXPOSE, int(l), int(t) + w->top(), int(rt - l), int(b - t));
 }
 
-void presented(WindowRecord& r) {
+void present(WindowRecord& r, const Surface& frame) {
+    copy_surface(r.surface, frame, r.client_width, r.client_height);
     auto* w = static_cast<NativeWindow*>(r.native);
     if (!w || w->destroyed || r.minimised || !w->shown()) return;
     w->Fl_Window::make_current();
