@@ -114,6 +114,8 @@ const char* tvh_log_line(int index);
 /* Saves a window's drawing area, or the canvas, as PNG. Returns 1 on success. */
 int tvh_save_window_png(TvhWindow which, const char* path);
 int tvh_save_canvas_png(const char* path);
+/* Saves width x height pixels (0x00RRGGBB, width to a row) as PNG. */
+int tvh_save_pixels_png(const uint32_t* pixels, int width, int height, const char* path);
 
 #ifdef __cplusplus
 }

@@ -219,4 +219,8 @@ void tvh_script_position(long long* line, long long* offset) {
 
 int tvh_save_canvas_png(const char* path) { return plat::save_png(g_canvas.canvas, path); }
 
+int tvh_save_pixels_png(const uint32_t* pixels, int width, int height, const char* path) {
+    return plat::save_png(pixels, width, height, path);
+}
+
 }  // extern "C"
