@@ -154,7 +154,8 @@ bool GifWriter::add(const uint32_t* pixels, int delay_cs, std::string* error) {
 bool GifWriter::write_held(std::string* error) {
     const uint32_t* before = have_shown_ ? shown_.data() : nullptr;
     errno = 0;
-    Box box = before ? changed_box(held_.data(), before, width_, height_) : Box{0, 0, width_, height_};
+    Box box =
+        before ? changed_box(held_.data(), before, width_, height_) : Box{0, 0, width_, height_};
     if (box.right <= box.left) box = Box{0, 0, 1, 1};  // shows the same as before: one clear pixel
     Palette palette = make_palette(held_.data(), before, width_, box);
     if (palette.quantised && !first_quantised_) first_quantised_ = held_number_;

@@ -14,7 +14,7 @@
 struct GifFileType;
 
 class GifWriter {
-public:
+  public:
     GifWriter() = default;
     GifWriter(const GifWriter&) = delete;
     GifWriter& operator=(const GifWriter&) = delete;
@@ -32,14 +32,14 @@ public:
     // The first frame whose colors had to be reduced to 255, or 0.
     long first_quantised() const { return first_quantised_; }
 
-private:
+  private:
     bool write_held(std::string* error);
 
     GifFileType* gif_ = nullptr;
     int width_ = 0, height_ = 0;
-    std::vector<uint32_t> held_;     // the frame whose delay may still grow
-    std::vector<uint32_t> shown_;    // what the frames written so far show
-    std::vector<uint8_t> indices_;   // one row of palette indices
+    std::vector<uint32_t> held_;    // the frame whose delay may still grow
+    std::vector<uint32_t> shown_;   // what the frames written so far show
+    std::vector<uint8_t> indices_;  // one row of palette indices
     int held_delay_ = 0;
     bool have_held_ = false, have_shown_ = false;
     int frames_written_ = 0;

@@ -14,9 +14,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <chrono>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,9 +42,9 @@ namespace {
 
 constexpr const char* kProgram = "tovik-replay";
 constexpr int kPlaybackCommand = 6;
-constexpr int kTickDelayCs = 10;   // a frame after a periodic event: the game's 100 ms
-constexpr int kInputDelayCs = 5;   // a frame after a click or a key
-constexpr int kFrameWidth = 601;   // the headless drawing area
+constexpr int kTickDelayCs = 10;  // a frame after a periodic event: the game's 100 ms
+constexpr int kInputDelayCs = 5;  // a frame after a click or a key
+constexpr int kFrameWidth = 601;  // the headless drawing area
 constexpr int kFrameHeight = 501;
 
 constexpr const char* kHelp =
@@ -106,48 +106,90 @@ struct Options {
     long long until = -1;
 };
 
-enum OptionId { kState = 256, kStats, kPng, kFrames, kForce, kHashes, kCheck, kPngDiff, kGif,
-                kUntil, kQuiet, kHelpOption, kVersion };
+enum OptionId {
+    kState = 256,
+    kStats,
+    kPng,
+    kFrames,
+    kForce,
+    kHashes,
+    kCheck,
+    kPngDiff,
+    kGif,
+    kUntil,
+    kQuiet,
+    kHelpOption,
+    kVersion
+};
 
 // Returns -1 to go on, or the exit status.
 int parse_options(int argc, char** argv, Options& o) {
     static const option kLong[] = {
-        {"state", no_argument, nullptr, kState},      {"stats", no_argument, nullptr, kStats},
-        {"png", required_argument, nullptr, kPng},    {"frames", required_argument, nullptr, kFrames},
-        {"force", no_argument, nullptr, kForce},      {"hashes", required_argument, nullptr, kHashes},
-        {"check", required_argument, nullptr, kCheck}, {"png-diff", required_argument, nullptr, kPngDiff},
-        {"gif", required_argument, nullptr, kGif},    {"until", required_argument, nullptr, kUntil},
-        {"quiet", no_argument, nullptr, kQuiet},      {"help", no_argument, nullptr, kHelpOption},
-        {"version", no_argument, nullptr, kVersion},  {nullptr, 0, nullptr, 0},
+        {"state", no_argument, nullptr, kState},
+        {"stats", no_argument, nullptr, kStats},
+        {"png", required_argument, nullptr, kPng},
+        {"frames", required_argument, nullptr, kFrames},
+        {"force", no_argument, nullptr, kForce},
+        {"hashes", required_argument, nullptr, kHashes},
+        {"check", required_argument, nullptr, kCheck},
+        {"png-diff", required_argument, nullptr, kPngDiff},
+        {"gif", required_argument, nullptr, kGif},
+        {"until", required_argument, nullptr, kUntil},
+        {"quiet", no_argument, nullptr, kQuiet},
+        {"help", no_argument, nullptr, kHelpOption},
+        {"version", no_argument, nullptr, kVersion},
+        {nullptr, 0, nullptr, 0},
     };
     opterr = 0;
     for (;;) {
         int c = getopt_long(argc, argv, ":", kLong, nullptr);
         if (c == -1) break;
         switch (c) {
-            case kState: o.state = true; break;
-            case kStats: o.stats = true; break;
-            case kPng: o.png = optarg; break;
-            case kFrames: o.frames = optarg; break;
-            case kForce: o.force = true; break;
-            case kHashes: o.hashes = optarg; break;
-            case kCheck: o.check = optarg; break;
-            case kPngDiff: o.png_diff = optarg; break;
-            case kGif: o.gif = optarg; break;
-            case kQuiet: o.quiet = true; break;
+            case kState:
+                o.state = true;
+                break;
+            case kStats:
+                o.stats = true;
+                break;
+            case kPng:
+                o.png = optarg;
+                break;
+            case kFrames:
+                o.frames = optarg;
+                break;
+            case kForce:
+                o.force = true;
+                break;
+            case kHashes:
+                o.hashes = optarg;
+                break;
+            case kCheck:
+                o.check = optarg;
+                break;
+            case kPngDiff:
+                o.png_diff = optarg;
+                break;
+            case kGif:
+                o.gif = optarg;
+                break;
+            case kQuiet:
+                o.quiet = true;
+                break;
             case kUntil: {
                 char* end = nullptr;
                 errno = 0;
                 o.until = std::strtoll(optarg, &end, 10);
                 if (errno || end == optarg || *end || o.until < 1)
-                    return usage_error("--until needs a number of events of at least 1, not '%s'", optarg);
+                    return usage_error("--until needs a number of events of at least 1, not '%s'",
+                                       optarg);
                 break;
             }
             case kHelpOption:
                 if (std::fputs(kHelp, stdout) < 0 || std::fflush(stdout) != 0) return 1;
                 return 0;
             case kVersion:
-                if (std::printf("%s %s\n", kProgram, TOVIK_VERSION) < 0 || std::fflush(stdout) != 0) return 1;
+                if (std::printf("%s %s\n", kProgram, TOVIK_VERSION) < 0 || std::fflush(stdout) != 0)
+                    return 1;
                 return 0;
             case ':':
                 return usage_error("option %s needs a value", argv[optind - 1]);
@@ -158,7 +200,8 @@ int parse_options(int argc, char** argv, Options& o) {
     if (optind == argc) return usage_error("%s", "no SCRIPT given");
     if (argc - optind > 1) return usage_error("one SCRIPT only, not also '%s'", argv[optind + 1]);
     o.script = argv[optind];
-    if (!o.png_diff.empty() && o.check.empty()) return usage_error("%s", "--png-diff needs --check");
+    if (!o.png_diff.empty() && o.check.empty())
+        return usage_error("%s", "--png-diff needs --check");
     return -1;
 }
 
@@ -175,7 +218,10 @@ bool same_file(const std::string& a, const std::string& b) {
 // Refuses outputs that would overwrite an input or each other, before anything
 // is opened. Returns false after saying why.
 bool outputs_are_apart(const Options& o) {
-    struct Named { const char* option; const std::string& path; };
+    struct Named {
+        const char* option;
+        const std::string& path;
+    };
     const Named inputs[] = {{"SCRIPT", o.script}, {"--check", o.check}};
     const Named outputs[] = {{"--png", o.png}, {"--hashes", o.hashes}, {"--gif", o.gif}};
     for (size_t i = 0; i < std::size(outputs); ++i) {
@@ -245,7 +291,8 @@ void catch_fatal_signals() {
     struct sigaction sa {};
     sa.sa_handler = on_fatal_signal;
     sigemptyset(&sa.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGABRT}) ::sigaction(sig, &sa, nullptr);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGABRT})
+        ::sigaction(sig, &sa, nullptr);
 }
 
 bool process_has_ended(pid_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }
@@ -258,8 +305,8 @@ void remove_stale_private_dirs(const fs::path& base) {
         if (name.rfind(kPrivatePrefix, 0) != 0) continue;
         pid_t pid = pid_t(std::atol(name.c_str() + std::strlen(kPrivatePrefix)));
         struct stat st;
-        if (!process_has_ended(pid) || ::lstat(e.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-            st.st_uid != ::getuid())
+        if (!process_has_ended(pid) || ::lstat(e.path().c_str(), &st) != 0 ||
+            !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
             continue;
         int fd = ::open(e.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) continue;
@@ -313,6 +360,9 @@ struct HashList {
 
 struct Replay {
     Options options;
+    // The outputs written after the replay has entered its private directory,
+    // made absolute (messages name them as given).
+    std::string png_path, frames_path, diff_path;
     long long script_size = 0;
     FILE* hashes = nullptr;
     HashList check;
@@ -325,10 +375,11 @@ struct Replay {
     int last_kind = GX_EVENT_NONE;
     long long last_line = 0;  // the script line of the last event
     int idle_calls = 0;
-    bool stopping = false;    // the window is being closed
-    bool failed = false;      // an output failed or --check found a difference
+    bool stopping = false;  // the window is being closed
+    bool failed = false;    // an output failed or --check found a difference
     bool until_reached = false;
     long long end_line = 0, end_offset = 0;  // where the playback ended
+    int end_at_end = 0;                      // ...and whether at the end of the file
     bool have_state = false;
     GameState state;
     Swarm swarm;
@@ -357,7 +408,7 @@ void show_progress(Replay& r, bool done) {
     if (now - r.last_progress < std::chrono::milliseconds(250)) return;
     r.last_progress = now;
     long long offset = 0;
-    tvh_script_position(nullptr, &offset);
+    tvh_script_position(nullptr, &offset, nullptr);
     int percent = r.script_size > 0 ? int(100 * offset / r.script_size) : 100;
     std::fprintf(stderr, "\r%s: %3d%% of the script, %ld events", kProgram, percent, r.events);
 }
@@ -367,7 +418,7 @@ void on_event(int kind, const GameState* state, const Swarm* swarm, void* user) 
     if (kind == GX_EVENT_QUIT) return;  // the quit is the replayer's own, not the script's
     ++r.events;
     r.last_kind = kind;
-    tvh_script_position(&r.last_line, nullptr);
+    tvh_script_position(&r.last_line, nullptr, nullptr);
     if (state && swarm) {
         r.have_state = true;
         r.state = *state;
@@ -396,14 +447,16 @@ void check_frame(Replay& r, const uint32_t* pixels, int width, int height) {
     const std::string& list = r.options.check;
     if (!std::fgets(line, sizeof line, r.check.file)) {
         if (std::ferror(r.check.file)) return fail(r, list, reason(errno));
-        say("frame %ld (%s): %s ends before it", r.frames, describe_last_event(r).c_str(), list.c_str());
+        say("frame %ld (%s): %s ends before it", r.frames, describe_last_event(r).c_str(),
+            list.c_str());
         r.failed = true;
         return stop(r);
     }
     const char* colon = std::strchr(line, ':');
     const char* hex = colon ? colon + 1 : line;
     if (colon && find_frame_hash(line, size_t(colon - line)) != r.check.algorithm) {
-        say("%s:%ld: a hash of another algorithm than the lines before", list.c_str(), r.check.line);
+        say("%s:%ld: a hash of another algorithm than the lines before", list.c_str(),
+            r.check.line);
         r.failed = true;
         return stop(r);
     }
@@ -415,15 +468,14 @@ void check_frame(Replay& r, const uint32_t* pixels, int width, int height) {
     r.failed = true;
     if (!r.options.png_diff.empty()) {
         // This frame, and the one before it (the last that agreed), kept by the present hook.
-        std::string differs = r.options.png_diff + "/differs.png";
-        std::string before = r.options.png_diff + "/before.png";
-        errno = 0;
-        if (!tvh_save_pixels_png(pixels, width, height, differs.c_str()))
-            say("%s: %s", differs.c_str(), reason(errno).c_str());
-        errno = 0;
-        if (!r.previous_frame.empty() &&
-            !tvh_save_pixels_png(r.previous_frame.data(), width, height, before.c_str()))
-            say("%s: %s", before.c_str(), reason(errno).c_str());
+        const char* names[] = {"/differs.png", "/before.png"};
+        const uint32_t* frames[] = {pixels,
+                                    r.previous_frame.empty() ? nullptr : r.previous_frame.data()};
+        for (int i = 0; i < 2 && frames[i]; ++i) {
+            errno = 0;
+            if (!tvh_save_pixels_png(frames[i], width, height, (r.diff_path + names[i]).c_str()))
+                say("%s%s: %s", r.options.png_diff.c_str(), names[i], reason(errno).c_str());
+        }
     }
     stop(r);
 }
@@ -443,13 +495,14 @@ void on_present(const uint32_t* pixels, int width, int height, void* user) {
     if (!r.options.frames.empty()) {
         char name[32];
         std::snprintf(name, sizeof name, "/frame_%06ld.png", r.frames);
-        std::string path = r.options.frames + name;
         errno = 0;
-        if (!tvh_save_window_png(TVH_GRAPHICS, path.c_str())) return fail(r, path, reason(errno));
+        if (!tvh_save_window_png(TVH_GRAPHICS, (r.frames_path + name).c_str()))
+            return fail(r, r.options.frames + name, reason(errno));
     }
     if (r.gif) {
         std::string error;
-        int delay = r.last_kind == GX_EVENT_MOUSE || r.last_kind == GX_EVENT_KEY ? kInputDelayCs : kTickDelayCs;
+        int delay = r.last_kind == GX_EVENT_MOUSE || r.last_kind == GX_EVENT_KEY ? kInputDelayCs
+                                                                                 : kTickDelayCs;
         if (!r.gif->add(pixels, delay, &error)) return fail(r, r.options.gif, error);
     }
     if (!r.options.png_diff.empty()) r.previous_frame.assign(pixels, pixels + count);
@@ -466,10 +519,10 @@ void on_idle(void* user) {
     }
     if (r.stopping) return;
     r.play_end = std::chrono::steady_clock::now();
-    tvh_script_position(&r.end_line, &r.end_offset);
+    tvh_script_position(&r.end_line, &r.end_offset, &r.end_at_end);
     if (!r.options.png.empty()) {
         errno = 0;
-        if (!tvh_save_window_png(TVH_GRAPHICS, r.options.png.c_str()))
+        if (!tvh_save_window_png(TVH_GRAPHICS, r.png_path.c_str()))
             return fail(r, r.options.png, reason(errno));
     }
     stop(r);
@@ -480,8 +533,8 @@ void on_stall(const char*, void* user) { on_idle(user); }
 bool print_state(const Replay& r) {
     for (int i = 0; i < SWARM_SIZE; ++i) {
         const Beetle& b = r.swarm.beetles[i];
-        std::printf("%d %d %d %d %d %d %d %d %d\n", i, b.x, b.y, b.size, b.speed, b.color, b.heading,
-                    b.state, b.leg_phase);
+        std::printf("%d %d %d %d %d %d %d %d %d\n", i, b.x, b.y, b.size, b.speed, b.color,
+                    b.heading, b.state, b.leg_phase);
     }
     std::printf("score=%d level=%d running=%d\n", r.state.score, r.state.level, r.state.running);
     return std::fflush(stdout) == 0 && !std::ferror(stdout);
@@ -564,7 +617,9 @@ bool open_outputs(Replay& r) {
 // After the replay: a --check list must not hold more frames than were shown.
 void check_list_ended(Replay& r) {
     char line[128];
-    if (!r.check.file || r.failed || r.until_reached || !std::fgets(line, sizeof line, r.check.file)) return;
+    if (!r.check.file || r.failed || r.until_reached ||
+        !std::fgets(line, sizeof line, r.check.file))
+        return;
     say("%s: holds more frames than the %ld of the replay", r.options.check.c_str(), r.frames);
     r.failed = true;
 }
@@ -588,7 +643,8 @@ bool close_outputs(Replay& r) {
             ok = false;
         }
         if (long q = r.gif->first_quantised())
-            say("%s: warning: from frame %ld on, frames with more than 255 colors were reduced to 255",
+            say("%s: warning: from frame %ld on, frames with more than 255 colors were reduced to "
+                "255",
                 r.options.gif.c_str(), q);
     }
     if (r.check.file) std::fclose(r.check.file);
@@ -600,14 +656,17 @@ bool close_outputs(Replay& r) {
 bool report_script(const Replay& r) {
     const char* script = r.options.script.c_str();
     if (r.until_reached || r.failed) return true;
-    bool early = r.end_offset < r.script_size;
+    bool early = !r.end_at_end;
     if (r.events == 0) {
-        if (early) say("%s:%lld: not a script statement; nothing was replayed", script, r.end_line);
-        else say("%s: no statement to replay", script);
+        if (early)
+            say("%s:%lld: not a script statement; nothing was replayed", script, r.end_line);
+        else
+            say("%s: no statement to replay", script);
         return false;
     }
     if (early) {
-        say("%s:%lld: warning: the playback stopped here, at a line that is not a statement; %ld events "
+        say("%s:%lld: warning: the playback stopped here, at a line that is not a statement; %ld "
+            "events "
             "were replayed",
             script, r.end_line, r.events);
     }
@@ -632,9 +691,10 @@ int main(int argc, char** argv) {
     }
     r.script_size = st.st_size;
     if (!outputs_are_apart(o)) return 1;
-    // The outputs are named as given, relative to where the command was run.
-    for (std::string* path : {&o.png, &o.frames, &o.hashes, &o.check, &o.png_diff, &o.gif})
-        if (!path->empty()) *path = fs::absolute(*path).string();
+    std::error_code ec;
+    r.png_path = o.png.empty() ? "" : fs::absolute(o.png, ec).string();
+    r.frames_path = o.frames.empty() ? "" : fs::absolute(o.frames, ec).string();
+    r.diff_path = o.png_diff.empty() ? "" : fs::absolute(o.png_diff, ec).string();
     if (!open_outputs(r)) {
         close_outputs(r);
         return 1;

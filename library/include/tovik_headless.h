@@ -85,9 +85,9 @@ int tvh_present_count(void);
 void tvh_show_frames_in_place(int on);
 
 /* Where the playback stands in the script file: the line of the statement read
- * last (1 for the first line) and the bytes read so far; 0 and 0 while no script
- * is open for playback. */
-void tvh_script_position(long long* line, long long* offset);
+ * last (1 for the first line), the bytes read so far, and whether the last read
+ * met the end of the file; all 0 while no script is open for playback. */
+void tvh_script_position(long long* line, long long* offset, int* at_end);
 
 int tvh_window_alive(TvhWindow which);
 int tvh_window_visible(TvhWindow which);

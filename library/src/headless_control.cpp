@@ -212,9 +212,10 @@ int tvh_save_window_png(TvhWindow which, const char* path) {
 
 void tvh_show_frames_in_place(int on) { plat::headless::set_present_in_place(on != 0); }
 
-void tvh_script_position(long long* line, long long* offset) {
+void tvh_script_position(long long* line, long long* offset, int* at_end) {
     if (line) *line = g_script.reader ? g_script.read_line : 0;
     if (offset) *offset = g_script.reader ? g_script.read_offset : 0;
+    if (at_end) *at_end = g_script.reader && g_script.read_at_end;
 }
 
 int tvh_save_canvas_png(const char* path) { return plat::save_png(g_canvas.canvas, path); }

@@ -120,6 +120,7 @@ struct ScriptState {
     int64_t read_offset = 0;     // bytes of the file read so far
     int64_t read_newlines = 0;   // line ends read so far
     int64_t read_line = 0;       // line of the statement read last (1 for the first line)
+    bool read_at_end = false;    // the last read met the end of the file
     int32_t play_run = 0;        // periodic events still to replay from the last periodic line
 };
 extern ScriptState g_script;

@@ -158,6 +158,7 @@ bool open_reader() {
     g_script.read_offset = 0;
     g_script.read_newlines = 0;
     g_script.read_line = 0;
+    g_script.read_at_end = false;
     share_script_file(false);
     return true;
 }
@@ -176,13 +177,14 @@ void read_piece(ScriptLine& line) {
     line.complete = false;
     line.newline = false;
     g_script.read_line = g_script.read_newlines + 1;
+    g_script.read_at_end = false;
     int64_t left =
         g_script.read_limit >= 0 ? g_script.read_limit - g_script.read_offset : INT64_MAX;
     while (line.length < kLineBuffer - 1) {
-        if (left-- <= 0) return;
-        int c = getc_unlocked(f);
+        int c = left-- > 0 ? getc_unlocked(f) : EOF;
         if (c == EOF) {
-            if (std::ferror(f)) line.error = errno ? errno : EIO;
+            if (left >= 0 && std::ferror(f)) line.error = errno ? errno : EIO;
+            g_script.read_at_end = !line.error;
             return;
         }
         ++g_script.read_offset;
