@@ -65,21 +65,24 @@ struct Palette {
 };
 
 Palette make_palette(const uint32_t* frame, const uint32_t* before, int width, const Box& box) {
+    // Counted by runs of one color: a frame is mostly long runs.
     std::unordered_map<uint32_t, uint32_t> counts;
+    uint32_t run_color = 0, run = 0;
     for (int y = box.top; y < box.bottom; ++y) {
         const uint32_t* row = frame + size_t(y) * size_t(width);
         const uint32_t* old = before ? before + size_t(y) * size_t(width) : nullptr;
-        uint32_t last = 0xFFFFFFFF;
         for (int x = box.left; x < box.right; ++x) {
             if (old && old[x] == row[x]) continue;
-            if (row[x] == last) {
-                ++counts[last];
+            if (run && row[x] == run_color) {
+                ++run;
                 continue;
             }
-            last = row[x];
-            ++counts[last];
+            if (run) counts[run_color] += run;
+            run_color = row[x];
+            run = 1;
         }
     }
+    if (run) counts[run_color] += run;
     std::vector<std::pair<uint32_t, uint32_t>> by_count(counts.begin(), counts.end());
     Palette p;
     p.quantised = by_count.size() > size_t(kMaxColors);
