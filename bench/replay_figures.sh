@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Prints the replayer's speed and peak memory on a made-up script of more than
-# 10,000 events (runs of ticks with a click after each), a full redraw after each.
+# Prints the replayer's figures on made-up scripts (runs of ticks with a click
+# after each, the game redrawing everything after each event):
+#   events/s on 10^5 events, plain, with --hashes and with --gif;
+#   frames/s with --frames (10^4 events); the CPU time of a 1-event replay; the peak memory on 10^5 and 10^6 events (flat when they agree).
 #   bench/replay_figures.sh BUILD_DIR
 set -euo pipefail
 build=${1:-build/bench}
@@ -8,17 +10,49 @@ replay=$build/tovik-replay
 [ -x "$replay" ] || { echo "replay figures: $replay is not built"; exit 0; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-awk 'BEGIN {
-  srand(7); n = 0
-  printf "TOVIK_PERIODIC(3);\r\nTOVIK_MOUSE(-40, 60);\r\n"
-  while (n < 12000) {
-    k = 1 + int(rand() * 8); n += k + 1
-    printf "TOVIK_PERIODIC(%d);\r\nTOVIK_MOUSE(%d, %d);\r\n", k, int(rand() * 581) - 290, int(rand() * 441) - 200
-  }
-}' >"$work/long.scr"
-echo "== tovik-replay on $(grep -c . "$work/long.scr") script lines"
+
+make_script() {  # events file
+  awk -v total="$1" 'BEGIN {
+    srand(7); n = 0
+    printf "TOVIK_PERIODIC(3);\r\nTOVIK_MOUSE(-40, 60);\r\n"; n = 4
+    while (n < total) {
+      k = 1 + int(rand() * 8); if (n + k + 1 > total) k = total - n - 1
+      if (k > 0) printf "TOVIK_PERIODIC(%d);\r\n", k
+      printf "TOVIK_MOUSE(%d, %d);\r\n", int(rand() * 581) - 290, int(rand() * 441) - 200
+      n += k + 1
+    }
+  }' >"$2"
+}
+make_script 100000 "$work/e5.scr"
+make_script 10000 "$work/e4.scr"
+make_script 1000000 "$work/e6.scr"
+printf 'TOVIK_PERIODIC(1);\r\n' >"$work/one.scr"
+
+rate() {  # label, arguments...: events/s as the replayer counts them (start-up not counted)
+  local label=$1; shift
+  local figure
+  figure=$("$replay" "$@" --stats --quiet 2>&1 >/dev/null | sed -n 's/^events\/s //p')
+  printf '%-28s %8s events/s\n' "$label" "$figure"
+}
+
+echo "== tovik-replay"
+rate "plain, 10^5 events" "$work/e5.scr"
+rate "--hashes, 10^5 events" "$work/e5.scr" --hashes "$work/h"
+rate "--gif, 10^5 events" "$work/e5.scr" --gif "$work/g.gif"
+rate "--frames, 10^4 events" "$work/e4.scr" --frames "$work/frames"
+echo "   (one frame per event: events/s with --frames are frames/s)"
 if [ -x /usr/bin/time ]; then
-  /usr/bin/time -f "peak memory %M kB" "$replay" "$work/long.scr" 2>&1
-else
-  "$replay" "$work/long.scr"
+  # CPU time of 20 runs in a row, per run (the clock's 10 ms steps shrink 20-fold).
+  best=
+  for _ in 1 2 3; do
+    us=$(/usr/bin/time -f '%U %S' sh -c 'for i in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do
+           "$0" "$1" >/dev/null; done' "$replay" "$work/one.scr" 2>&1 | tail -1 |
+         awk '{ printf "%d", ($1 + $2) * 1000000 / 20 }')
+    if [ -z "$best" ] || [ "$us" -lt "$best" ]; then best=$us; fi
+  done
+  printf '%-28s %8s ms CPU (best of 3 x 20 runs)\n' "start-up, 1 event" "$(awk -v u="$best" 'BEGIN { printf "%.1f", u / 1000 }')"
+  for s in e5 e6; do
+    kb=$(/usr/bin/time -f '%M' "$replay" "$work/$s.scr" 2>&1 >/dev/null | tail -1)
+    printf '%-28s %8s kB\n' "peak memory, ${s/e/10^} events" "$kb"
+  done
 fi

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iomanip>
 #include <sstream>
 
 #include "game_flow.h"
@@ -284,6 +285,7 @@ std::string state_text(const GameState& g, const Swarm& s) {
 
 // The replayer's --state block: from the first beetle line to the end.
 std::string state_block(const std::string& output) {
+    if (output.rfind("0 ", 0) == 0) return output;
     size_t at = output.find("\n0 ");
     return at == std::string::npos ? "" : output.substr(at + 1);
 }
@@ -319,13 +321,15 @@ TEST_F(Replay, ALiveGameReplaysToTheSameStateAndFrames) {
     const Seen& last = run.seen[run.seen.size() - 2];
     ASSERT_TRUE(last.playing);
 
-    std::string out = run_command(std::string(TOVIK_REPLAY_PATH) + " TOVIK.SCR --state --hashes replay.hashes");
+    std::string out = run_command(std::string(TOVIK_REPLAY_PATH) + " TOVIK.SCR --state");
     EXPECT_EQ(state_block(out), state_text(last.state, last.swarm)) << out;
-    std::ifstream in("replay.hashes");
-    std::vector<uint64_t> replayed;
-    std::string line;
-    while (std::getline(in, line)) replayed.push_back(std::stoull(line, nullptr, 16));
-    EXPECT_EQ(replayed, run.presented) << "every replayed frame equals the live one";
+    {
+        std::ofstream live("live.hashes");  // the list's older form: FNV-1a, bare hex lines
+        for (uint64_t h : run.presented) live << std::hex << std::setw(16) << std::setfill('0') << h << "\n";
+    }
+    EXPECT_EQ(run_command(std::string(TOVIK_REPLAY_PATH) + " TOVIK.SCR --check live.hashes 2>&1; echo status $?"),
+              "status 0\n")
+        << "every replayed frame equals the live one";
 }
 
 TEST_F(Replay, TheSameFirstXAndLaterEventsPlayTheSameGame) {
@@ -345,7 +349,7 @@ TEST_F(Replay, TheSameFirstXAndLaterEventsPlayTheSameGame) {
 TEST_F(Replay, TheReplayerNeverTouchesTheUsersScriptFile) {
     std::ofstream("TOVIK.SCR", std::ios::binary) << "mine\r\n";
     std::ofstream("s.scr", std::ios::binary) << "TOVIK_MOUSE(1, 1);\r\nTOVIK_PERIODIC(2);\r\n";
-    std::string out = run_command(std::string(TOVIK_REPLAY_PATH) + " s.scr --png last.png");
+    std::string out = run_command(std::string(TOVIK_REPLAY_PATH) + " s.scr --png last.png --stats 2>&1");
     EXPECT_NE(out.find("events 3\n"), std::string::npos) << out;
     std::ifstream in("TOVIK.SCR", std::ios::binary);
     std::string mine((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

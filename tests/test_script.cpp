@@ -1,12 +1,20 @@
 // Script recording and playback: the file format, the writer, the reader and its
 // handling of damaged files, and the recording of delivered events by the wait.
+#include <grp.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <climits>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "library_fixture.h"
@@ -59,8 +67,8 @@ TEST_F(ScriptTest, TheRecordingExampleWritesItsThreeLinesByteForByte) {
     deliver_ticks(3);
     run_command(kCmdRecord);
     EXPECT_EQ(read_script(), "TOVIK_PERIODIC(10);\r\nTOVIK_MOUSE(-120, 45);\r\nTOVIK_PERIODIC(3);\r\n");
-    EXPECT_EQ(g_script.periodic_run, 0);
-    EXPECT_EQ(g_script.stream, nullptr) << "stopping a recording closes the stream";
+    EXPECT_EQ(g_script.record_run, 0);
+    EXPECT_EQ(g_script.writer, -1) << "stopping a recording closes the file";
 }
 
 TEST_F(ScriptTest, StatementsCarryTheFullNumberRanges) {
@@ -76,7 +84,7 @@ TEST_F(ScriptTest, StatementsCarryTheFullNumberRanges) {
         {GX_EVENT_NONE, 1, 2, 3, 0, ""},
     };
     for (const Case& c : cases) {
-        g_script.periodic_run = c.run;
+        g_script.record_run = c.run;
         script_write_event(c.kind, c.x, c.y, c.key);
         EXPECT_EQ(read_script(), c.line) << "kind " << c.kind << ": each statement reaches the file at once";
         script_close();
@@ -100,7 +108,7 @@ TEST_F(ScriptTest, ClosingTheLibraryDropsARunNotYetWritten) {
     deliver_ticks(2);
     gx_close();
     EXPECT_EQ(read_script(), "TOVIK_KBD(122);\r\n");
-    EXPECT_EQ(g_script.stream, nullptr);
+    EXPECT_EQ(g_script.writer, -1);
 }
 
 TEST_F(ScriptTest, AKilledRecordingKeepsEveryEventDeliveredSoFar) {
@@ -130,13 +138,171 @@ TEST_F(ScriptTest, AFileThatCannotBeCreatedLogsEveryAttemptAndRecordingStaysOn) 
         << "the run and the key each try once";
     EXPECT_TRUE(g_script.recording);
     EXPECT_TRUE(tvh_menu_checked(kCmdRecord));
-    EXPECT_EQ(g_script.periodic_run, 0) << "the run that could not be written is discarded";
+    EXPECT_EQ(g_script.record_run, 0) << "the run that could not be written is discarded";
 
     fs::remove("TOVIK.SCR");
     deliver_ticks(2);
     deliver_click(-5, 5);
     EXPECT_EQ(read_script(), "TOVIK_PERIODIC(2);\r\nTOVIK_MOUSE(-5, 5);\r\n")
         << "the next write opens the file again";
+}
+
+// The events a file written by the recorder stands for; fails on any other line.
+std::vector<Event> recorded_events(const std::string& file) {
+    std::vector<Event> events;
+    size_t at = 0;
+    while (at < file.size()) {
+        size_t end = file.find("\r\n", at);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "a cut last line: " << file.substr(at);
+            break;
+        }
+        std::string line = file.substr(at, end - at);
+        at = end + 2;
+        int a = 0, b = 0;
+        if (std::sscanf(line.c_str(), "TOVIK_MOUSE(%d, %d);", &a, &b) == 2) {
+            events.push_back(mouse(a, b));
+        } else if (std::sscanf(line.c_str(), "TOVIK_KBD(%d);", &a) == 1) {
+            events.push_back(key(a));
+        } else if (std::sscanf(line.c_str(), "TOVIK_PERIODIC(%d);", &a) == 1 && a > 0) {
+            events.insert(events.end(), size_t(a), kTick);
+        } else {
+            ADD_FAILURE() << "not a recorded statement: " << line;
+        }
+    }
+    return events;
+}
+
+TEST_F(ScriptTest, AFullFileSystemStopsTheRecordingWithOneLineAndKeepsWholeStatements) {
+    // A small tmpfs that fills; where mounting is not allowed, the file size limit
+    // stands in for it (the write then fails as on a full disk).
+    fs::create_directory("small");
+    bool mounted = ::mount("tmpfs", "small", "tmpfs", 0, "size=8k") == 0;
+    rlimit old_limit{};
+    if (!mounted) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &old_limit);
+        rlimit small{8192, old_limit.rlim_max};
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    }
+    fs::current_path("small");
+    run_command(kCmdRecord);
+    std::vector<Event> delivered;
+    for (int i = 0; i < 2000 && g_script.recording; ++i) {
+        delivered.push_back(deliver_click(i % 600 - 300, -(i % 500)));
+        if (i % 3 == 0) delivered.push_back(deliver_ticks(1));
+    }
+    std::string file = read_script();
+    fs::current_path("..");
+    if (mounted) ::umount2("small", MNT_DETACH);
+    else ::setrlimit(RLIMIT_FSIZE, &old_limit);
+
+    ASSERT_FALSE(g_script.recording) << "the file system never filled";
+    EXPECT_FALSE(tvh_menu_checked(kCmdRecord));
+    std::vector<std::string> lines = messages();
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string reason = mounted ? std::strerror(ENOSPC) : std::strerror(EFBIG);
+    EXPECT_EQ(lines[0], "Cannot write script file TOVIK.SCR: " + reason + "; recording stopped");
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(file.back(), '\n') << "the file ends with a whole statement";
+    std::vector<Event> written = recorded_events(file);
+    ASSERT_LE(written.size(), delivered.size());
+    EXPECT_TRUE(std::equal(written.begin(), written.end(), delivered.begin()))
+        << "the file holds the events delivered before the failure";
+    EXPECT_GT(written.size() + 4, delivered.size()) << "only the events of the failed write are missing";
+    EXPECT_EQ(deliver_click(5, 5), mouse(5, 5)) << "the program goes on";
+    EXPECT_EQ(messages().size(), 1u);
+}
+
+// What each kind of file named TOVIK.SCR does to a playback and to a recording.
+// Opening never waits (a FIFO with no writer, a device), and only a regular file,
+// or a symlink to one, is a script. Run as an unprivileged user when possible,
+// so that a file without permissions is refused even here.
+void check_file_kinds() {
+    const std::string kOne = "TOVIK_KBD(1);\r\n";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::vector<Event> played;
+        std::vector<std::string> play_messages, record_messages;
+    };
+    const Case cases[] = {
+        {"regular file", [&] { write_script(kOne); }, {key(1)}, {kEof}, {}},
+        {"missing file", [] {}, {}, {kNoRead}, {}},
+        {"directory", [] { fs::create_directory("TOVIK.SCR"); }, {}, {kNoRead}, {kNoWrite}},
+        {"FIFO", [] { ::mkfifo("TOVIK.SCR", 0666); }, {}, {kNoRead}, {kNoWrite}},
+        {"symlink to a FIFO", [] { ::mkfifo("fifo", 0666); fs::create_symlink("fifo", "TOVIK.SCR"); },
+         {}, {kNoRead}, {kNoWrite}},
+        {"symlink to a regular file", [&] { std::ofstream("real", std::ios::binary) << kOne;
+                                            fs::create_symlink("real", "TOVIK.SCR"); },
+         {key(1)}, {kEof}, {}},
+        {"/dev/zero", [] { fs::create_symlink("/dev/zero", "TOVIK.SCR"); }, {}, {kNoRead}, {kNoWrite}},
+        {"no permissions", [&] { write_script(kOne); fs::permissions("TOVIK.SCR", fs::perms::none); },
+         {}, {kNoRead}, {kNoWrite}},
+    };
+    for (const Case& c : cases) {
+        for (bool record : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << c.what << (record ? ", recording" : ", playing"));
+            c.make();
+            gx_log_printf("case");
+            auto start = std::chrono::steady_clock::now();
+            std::vector<Event> got;
+            if (record) {
+                run_command(kCmdRecord);
+                deliver_click(3, 4);
+                run_command(kCmdRecord);
+            } else {
+                got = play_until_live();
+                script_close();
+            }
+            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            EXPECT_LT(ms.count(), 1000) << "no wait longer than a second";
+            std::vector<std::string> lines = messages();
+            auto after = std::find(lines.rbegin(), lines.rend(), "case").base();
+            EXPECT_EQ(std::vector<std::string>(after, lines.end()), record ? c.record_messages : c.play_messages);
+            if (!record) {
+                EXPECT_EQ(got, c.played);
+            } else if (c.record_messages.empty()) {
+                EXPECT_EQ(read_script(), "TOVIK_MOUSE(3, 4);\r\n") << "the script was written";
+            }
+            std::error_code ignored;
+            fs::remove_all("TOVIK.SCR", ignored);
+            fs::remove("fifo", ignored);
+            fs::remove("real", ignored);
+        }
+    }
+}
+
+TEST_F(ScriptTest, EachKindOfFileIsOpenedWithoutWaitingAndOnlyARegularFileIsAScript) {
+    if (::geteuid() != 0) {
+        check_file_kinds();
+        return;
+    }
+    // Root may open any file: the cases run in a child that has become nobody.
+    fs::permissions(".", fs::perms::all);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(77);
+        ::alarm(20);  // a case that blocks ends the child
+        check_file_kinds();
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot become an unprivileged user";
+    EXPECT_TRUE(WIFEXITED(status)) << "the cases did not finish: a case blocked (signal " << WTERMSIG(status) << ")";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a case failed as an unprivileged user (its messages are above)";
+}
+
+TEST_F(ScriptTest, AReadErrorIsNotTheEndOfTheFile) {
+    // Reading this process's memory from address 0 fails with an I/O error.
+    fs::create_symlink("/proc/self/mem", "TOVIK.SCR");
+    EXPECT_EQ(play_until_live(), std::vector<Event>{});
+    EXPECT_EQ(messages(), (std::vector<std::string>{"Cannot read script file TOVIK.SCR: " +
+                                                    std::string(std::strerror(EIO))}));
+    EXPECT_EQ(g_script.reader, nullptr) << "the next playback opens the file again";
+    EXPECT_FALSE(tvh_menu_checked(kCmdPlayback));
 }
 
 // ---- Round trip ------------------------------------------------------------
@@ -262,7 +428,7 @@ TEST_F(ScriptTest, ReaderCases) {
         EXPECT_FALSE(g_script.playing || g_script.play_one);
         EXPECT_FALSE(tvh_menu_checked(kCmdPlayback));
         script_close();
-        g_script.periodic_run = 0;
+        g_script.play_run = 0;
     }
 }
 
@@ -271,7 +437,7 @@ TEST_F(ScriptTest, APeriodicZeroLeavesTheRunAtMinusOne) {
     g_script.playing = true;
     EXPECT_EQ(script_read_event(), 1);
     EXPECT_EQ(g_pending.kind, GX_EVENT_PERIODIC);
-    EXPECT_EQ(g_script.periodic_run, -1);
+    EXPECT_EQ(g_script.play_run, -1);
     EXPECT_EQ(script_read_event(), 1);
     EXPECT_EQ(g_pending.kind, GX_EVENT_KEY);
 }
@@ -279,7 +445,7 @@ TEST_F(ScriptTest, APeriodicZeroLeavesTheRunAtMinusOne) {
 TEST_F(ScriptTest, AHugePeriodicCountSaturates) {
     write_script("TOVIK_PERIODIC(" + std::string(25, '9') + ");\r\n");
     EXPECT_EQ(script_read_event(), 1);
-    EXPECT_EQ(g_script.periodic_run, INT32_MAX - 1);
+    EXPECT_EQ(g_script.play_run, INT32_MAX - 1);
 }
 
 TEST_F(ScriptTest, AScriptedEventSetsOnlyItsOwnFields) {
@@ -295,7 +461,7 @@ TEST_F(ScriptTest, AScriptedEventSetsOnlyItsOwnFields) {
 TEST_F(ScriptTest, AMissingFileLogsTheMessageAndLiveInputGoesOn) {
     EXPECT_EQ(play_until_live(), std::vector<Event>{});
     EXPECT_EQ(messages(), (std::vector<std::string>{kNoRead}));
-    EXPECT_EQ(g_script.stream, nullptr) << "the next use tries to open again";
+    EXPECT_EQ(g_script.reader, nullptr) << "the next use tries to open again";
     write_script("TOVIK_KBD(2);\r\n");
     EXPECT_EQ(play_until_live(), (std::vector<Event>{key(2)}));
 }
@@ -319,13 +485,16 @@ TEST_F(ScriptTest, AStoppedPlaybackKeepsTheRestOfItsRun) {
     EXPECT_EQ(next_event(), kTick);
     EXPECT_EQ(next_event(), kTick);
     run_command(kCmdPlayback);  // stop: three periodic events are left
-    EXPECT_EQ(g_script.periodic_run, 3);
-    // A recording made now writes them into its first periodic statement.
+    EXPECT_EQ(g_script.play_run, 3);
+    // A recording made now counts only the events it delivers...
     run_command(kCmdRecord);
     deliver_ticks(1);
     deliver_key('q');
     run_command(kCmdRecord);
-    EXPECT_EQ(read_script(), "TOVIK_PERIODIC(4);\r\nTOVIK_KBD(113);\r\n");
+    EXPECT_EQ(read_script(), "TOVIK_PERIODIC(1);\r\nTOVIK_KBD(113);\r\n");
+    // ...and the playback's rest is still delivered first by the next playback.
+    EXPECT_EQ(g_script.play_run, 3);
+    EXPECT_EQ(play_until_live(), (std::vector<Event>{kTick, kTick, kTick, kTick, key('q')}));
 }
 
 TEST_F(ScriptTest, AStoppedPlaybackDeliversTheRestOfItsRunFirstNextTime) {
@@ -339,31 +508,167 @@ TEST_F(ScriptTest, AStoppedPlaybackDeliversTheRestOfItsRunFirstNextTime) {
 }
 
 // ---- Recording and playback at once ----------------------------------------
-// The stream is open in one direction. While it is open for recording a playback
-// reads nothing: it reports the end at once. While it is open for playback the
-// recording neither counts nor writes, so the file being played stays as it was.
+// The recording writes every event the wait delivers, live or played; a playback
+// reads the file as it stood when the playback opened it (a recording that empties
+// the file does not take the rest of the script from under it, and a playback of
+// the file being recorded stops where the recording stood).
 
-TEST_F(ScriptTest, APlaybackStartedWhileRecordingReadsNothing) {
-    run_command(kCmdRecord);
-    deliver_click(1, 2);  // the stream is now open for writing
-    deliver_ticks(3);
-    EXPECT_EQ(play_until_live(10), std::vector<Event>{});
-    EXPECT_EQ(messages(), (std::vector<std::string>{kEof}));
-    EXPECT_TRUE(g_script.recording);
-    deliver_key('w');
-    run_command(kCmdRecord);
-    EXPECT_EQ(read_script(),
-              "TOVIK_MOUSE(1, 2);\r\nTOVIK_PERIODIC(3);\r\nTOVIK_MOUSE(-300, 250);\r\nTOVIK_KBD(119);\r\n")
-        << "the run stays the recording's, and the live click after the playback is recorded";
+// Runs actions, one a word: R, P, O give the Run command; T is one wait while
+// animating; W one wait while halted; M:x:y a click and its wait; K:c a character
+// and its wait; L waits until the program falls back to live input. A wait that
+// would block for live input gets a click at the top-left corner, (-300, 250),
+// which is delivered as any other event. Returns every event delivered.
+class Actions {
+public:
+    Actions() { tvh_set_stall_handler(Actions::stall, this); }
+    ~Actions() { tvh_set_stall_handler(nullptr, nullptr); }
+
+    std::vector<Event> run(const std::string& words) {
+        std::istringstream in(words);
+        std::string w;
+        while (in >> w) step(w);
+        return delivered_;
+    }
+    void step(const std::string& w) {
+        switch (w[0]) {
+            case 'R': run_command(kCmdRecord); break;
+            case 'P': run_command(kCmdPlayback); break;
+            case 'O': run_command(kCmdPlayOne); break;
+            case 'T':
+                gx_animate(GX_ANIMATE_RUN);
+                wait();
+                gx_animate(GX_ANIMATE_HALT);
+                break;
+            case 'W': wait(); break;
+            case 'M': {
+                int x = 0, y = 0;
+                std::sscanf(w.c_str(), "M:%d:%d", &x, &y);
+                click_at(x, y);
+                wait();
+                break;
+            }
+            case 'K':
+                tvh_type_char(static_cast<unsigned char>(w[2]));
+                wait();
+                break;
+            case 'L':
+                for (int i = 0; i < 5000 && !wait(); ++i) {
+                }
+                break;
+            default: ADD_FAILURE() << "unknown action " << w;
+        }
+    }
+    // One wait; true when it fell back to live input.
+    bool wait() {
+        stalled_ = false;
+        delivered_.push_back(next_event());
+        return stalled_;
+    }
+    const std::vector<Event>& delivered() const { return delivered_; }
+
+private:
+    static void stall(const char*, void* self) {
+        static_cast<Actions*>(self)->stalled_ = true;
+        tvh_click(0, 0);
+    }
+    std::vector<Event> delivered_;
+    bool stalled_ = false;
+};
+
+const Event kCorner = mouse(-300, 250);  // the click a wait for live input gets
+
+std::string repeat(const std::string& s, int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
 }
 
-TEST_F(ScriptTest, ARecordingStartedWhilePlayingLeavesTheFileAlone) {
-    const std::string file = "TOVIK_PERIODIC(2);\r\nTOVIK_MOUSE(1, 2);\r\nTOVIK_KBD(3);\r\n";
-    write_script(file);
-    run_command(kCmdRecord);
-    EXPECT_EQ(play_until_live(10), (std::vector<Event>{kTick, kTick, mouse(1, 2), key(3)}));
-    EXPECT_EQ(read_script(), file);
-    EXPECT_TRUE(g_script.recording) << "recording stays on; its writes are skipped";
+TEST_F(ScriptTest, RecordingAndPlaybackInterleaved) {
+    // Empty lines (which play nothing) carry the rest of a script beyond what a
+    // stream reads ahead, and the long recording below beyond it too.
+    const std::string pad = repeat("\r\n", 3000);
+    const std::string two = "TOVIK_MOUSE(1, 1);\r\n" + pad + "TOVIK_PERIODIC(2);\r\n";
+    const std::string keys = repeat("K:a ", 300);
+    std::vector<Event> played_keys(600, key('a'));
+    played_keys.push_back(kCorner);
+    struct Case {
+        const char* what;
+        std::string file;  // TOVIK.SCR before the actions
+        std::string actions;
+        std::string after;  // TOVIK.SCR after them
+        std::vector<Event> delivered;
+    };
+    const Case cases[] = {
+        {"a stopped playback's rest is not the recording's", "TOVIK_PERIODIC(5);\r\n",
+         "P W W P R T T T M:1:2 R", "TOVIK_PERIODIC(3);\r\nTOVIK_MOUSE(1, 2);\r\n",
+         {kTick, kTick, kTick, kTick, kTick, mouse(1, 2)}},
+        {"a run of 0 played leaves nothing to the recording", "TOVIK_PERIODIC(0);\r\n", "P L R T T T R",
+         "TOVIK_PERIODIC(3);\r\n", {kTick, kCorner, kTick, kTick, kTick}},
+        {"record, play to the end, go on live", two, "R P L K:a T R",
+         "TOVIK_MOUSE(1, 1);\r\nTOVIK_PERIODIC(2);\r\nTOVIK_MOUSE(-300, 250);\r\nTOVIK_KBD(97);\r\nTOVIK_PERIODIC(1);\r\n",
+         {mouse(1, 1), kTick, kTick, kCorner, key('a'), kTick}},
+        {"record, play one, go on live; play-one then continues", two, "R O W K:b R O W O W",
+         "TOVIK_MOUSE(1, 1);\r\nTOVIK_KBD(98);\r\n", {mouse(1, 1), key('b'), kTick, kTick}},
+        {"play the file being recorded: up to where the recording stood", "", "R M:4:4 T P L R",
+         "TOVIK_MOUSE(4, 4);\r\nTOVIK_PERIODIC(1);\r\nTOVIK_MOUSE(4, 4);\r\nTOVIK_MOUSE(-300, 250);\r\n",
+         {mouse(4, 4), kTick, mouse(4, 4), kCorner}},
+        {"the same for a long recording", "", "R " + keys + "P L R",
+         repeat("TOVIK_KBD(97);\r\n", 600) + "TOVIK_MOUSE(-300, 250);\r\n", played_keys},
+        {"record started while playing", two, "P W R L R", "TOVIK_PERIODIC(2);\r\nTOVIK_MOUSE(-300, 250);\r\n",
+         {mouse(1, 1), kTick, kTick, kCorner}},
+        {"a recording that empties the file while it plays", "TOVIK_MOUSE(1, 1);\r\nTOVIK_KBD(9);\r\n" + pad + "TOVIK_PERIODIC(2);\r\n",
+         "P W R L R", "TOVIK_KBD(9);\r\nTOVIK_PERIODIC(2);\r\nTOVIK_MOUSE(-300, 250);\r\n",
+         {mouse(1, 1), key(9), kTick, kTick, kCorner}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_script(c.file);
+        Actions actions;
+        EXPECT_EQ(actions.run(c.actions), c.delivered);
+        EXPECT_EQ(read_script(), c.after);
+        EXPECT_FALSE(g_script.recording);
+        script_close();
+        g_script = ScriptState{};
+        plat::check_menu_item(g_canvas.run_menu, kCmdPlayback, false);
+    }
+}
+
+TEST_F(ScriptTest, EveryInterleavingRecordsTheEventsItDelivered) {
+    // Random interleavings of the Run commands and live input. Whenever a recording
+    // that delivered something stops, the file must stand for exactly the events
+    // delivered while it ran, played or live: their kinds and their own fields (a
+    // live click taken in the pass that plays a scripted event leaves its x and y
+    // under that event, which a statement does not carry).
+    const char* words[] = {"R", "P", "O", "T", "T", "W", "M:5:-6", "M:-7:8", "K:x", "K:y"};
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    // Longer than a stream reads ahead, so that a recording that empties the file
+    // under a playback would cut the script short.
+    write_script(repeat("TOVIK_PERIODIC(3);\r\nTOVIK_MOUSE(1, 2);\r\n\r\n\r\nTOVIK_KBD(65);\r\n", 150));
+    Actions actions;
+    std::vector<Event> span;
+    int checked = 0;
+    for (int step = 0; step < 3000; ++step) {
+        std::string w = words[next(sizeof words / sizeof *words)];
+        bool was_recording = g_script.recording;
+        size_t before = actions.delivered().size();
+        actions.step(w);
+        if (w == "R" && !was_recording) span.clear();
+        if (w == "R" && was_recording && !span.empty()) {
+            ASSERT_EQ(recorded_events(read_script()), span) << "recording stopped at step " << step;
+            ++checked;
+        }
+        if (!g_script.recording) continue;
+        for (size_t i = before; i < actions.delivered().size(); ++i) {
+            const Event& e = actions.delivered()[i];
+            span.push_back(e.kind == GX_EVENT_MOUSE ? mouse(e.x, e.y) : e.kind == GX_EVENT_KEY ? key(e.key) : kTick);
+        }
+    }
+    EXPECT_GT(checked, 50) << "the interleavings must end many recordings";
+    for (const std::string& m : messages()) EXPECT_EQ(m, kEof) << "nothing failed";
 }
 
 }  // namespace

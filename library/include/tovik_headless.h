@@ -74,8 +74,20 @@ const uint32_t* tvh_canvas_pixels(void);
 /* What a window's drawing area shows; NULL for a window not created. */
 const uint32_t* tvh_window_pixels(TvhWindow which, int* width, int* height);
 uint32_t tvh_window_pixel(TvhWindow which, int x, int y);
-/* How many times the canvas was copied to the graphics window. */
+/* How many times the canvas was presented to the graphics window. */
 int tvh_present_count(void);
+
+/* On: the graphics window shows the canvas itself instead of a copy made at each
+ * present, so presenting costs nothing. The window's pixels (the present hook's,
+ * tvh_window_pixels, tvh_save_window_png) are then the canvas's at any time: for
+ * tools that read them only from the present hook or while the program waits,
+ * when they are the frame last presented. Off by default. */
+void tvh_show_frames_in_place(int on);
+
+/* Where the playback stands in the script file: the line of the statement read
+ * last (1 for the first line), the bytes read so far, and whether the last read
+ * met the end of the file; all 0 while no script is open for playback. */
+void tvh_script_position(long long* line, long long* offset, int* at_end);
 
 int tvh_window_alive(TvhWindow which);
 int tvh_window_visible(TvhWindow which);
@@ -102,6 +114,8 @@ const char* tvh_log_line(int index);
 /* Saves a window's drawing area, or the canvas, as PNG. Returns 1 on success. */
 int tvh_save_window_png(TvhWindow which, const char* path);
 int tvh_save_canvas_png(const char* path);
+/* Saves width x height pixels (0x00RRGGBB, width to a row) as PNG. */
+int tvh_save_pixels_png(const uint32_t* pixels, int width, int height, const char* path);
 
 #ifdef __cplusplus
 }

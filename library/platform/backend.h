@@ -63,8 +63,9 @@ void menu_changed(WindowRecord& w);
 // The window's surface changed inside area: show it (now or at the next flush).
 void surface_changed(WindowRecord& w, Rect area);
 
-// present() has just copied a frame into the window's surface: show it at once.
-void presented(WindowRecord& w);
+// Shows the top-left of frame in the window's client area at once. A backend
+// that reads the window's surface later copies the frame there (copy_surface).
+void present(WindowRecord& w, const Surface& frame);
 
 // Moves native input into the queue without waiting.
 void poll();

@@ -51,8 +51,11 @@ struct Surface {
 // Copies the part of src starting at (0, 0) that fits into dst's w x h area at (0, 0).
 void copy_surface(Surface& dst, const Surface& src, int w, int h);
 
-// Writes a surface as an 8-bit RGB PNG. Returns false when the file cannot be written.
+// Writes a surface, or the top-left width x height of pixels laid out width to a
+// row, as an 8-bit RGB PNG. Returns false when the file cannot be written (errno
+// then tells why, when the system said).
 bool save_png(const Surface& s, const char* path);
+bool save_png(const uint32_t* pixels, int width, int height, const char* path);
 
 // ---------------------------------------------------------------------------
 // Messages
@@ -132,7 +135,8 @@ intptr_t default_proc(const Message& m);
 Surface* window_surface(WindowId w);
 void window_changed(WindowId w, Rect area);
 
-// Copies the top-left of src into the window's client area and shows it at once.
+// Shows the top-left of src in the window's client area at once (the backend
+// copies it into the window's surface, or shows src itself where it can).
 void present(WindowId w, const Surface& src);
 
 // Moves the window's pixels up by dy rows; the rows uncovered at the bottom keep

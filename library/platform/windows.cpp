@@ -115,8 +115,7 @@ void window_changed(WindowId w, Rect area) {
 void present(WindowId w, const Surface& src) {
     WindowRecord* r = live(w);
     if (!r) return;
-    copy_surface(r->surface, src, r->client_width, r->client_height);
-    backend::presented(*r);
+    backend::present(*r, src);
 }
 
 void scroll_window_up(WindowId w, int dy) {

@@ -12,24 +12,6 @@ RunState g_run;
 
 namespace {
 
-// Writes a delivered event to the script while recording: the one place where
-// delivered events reach the recorder, in delivery order.
-void record_delivered(const PendingEvent& e) {
-    if (!g_script.recording) return;
-    // While the stream is open for playback the recording rests: counting periodic
-    // events would refill the run the playback is replaying, which would never end.
-    if (g_script.stream && !g_script.stream_writes) return;
-    if (e.kind == GX_EVENT_PERIODIC) {
-        ++g_script.periodic_run;
-        return;
-    }
-    if (g_script.periodic_run > 0) {
-        script_write_event(GX_EVENT_PERIODIC, 0, 0, 0);
-        g_script.periodic_run = 0;
-    }
-    script_write_event(e.kind, e.x, e.y, e.key);
-}
-
 // Takes the next event from the script while playing or for a play-one request.
 // Returns true when the script produced one.
 bool take_scripted_event() {
@@ -118,7 +100,8 @@ extern "C" EventKind gx_wait_event(int* x_out, int* y_out, char* key_out) {
             g_script.play_one = false;
         }
     }
-    record_delivered(g_pending);
+    // The one place where delivered events reach the recorder, in delivery order.
+    script_record_event(g_pending);
     if (x_out) *x_out = g_pending.x;
     if (y_out) *y_out = g_pending.y;
     if (key_out) *key_out = char(g_pending.key);

@@ -40,8 +40,8 @@ const plat::MenuItem* menu_item(int index) {
 TvhPresentHook g_present_hook = nullptr;
 void* g_present_user = nullptr;
 
-void forward_present(const plat::Surface& shown, void*) {
-    if (g_present_hook) g_present_hook(shown.pixels.data(), shown.width, shown.height, g_present_user);
+void forward_present(const plat::headless::Shown& shown, void*) {
+    if (g_present_hook) g_present_hook(shown.pixels, shown.width, shown.height, g_present_user);
 }
 
 }  // namespace
@@ -119,15 +119,18 @@ const uint32_t* tvh_canvas_pixels(void) {
 const uint32_t* tvh_window_pixels(TvhWindow which, int* width, int* height) {
     plat::WindowRecord* r = record_of(which);
     if (!r) return nullptr;
-    if (width) *width = r->surface.width;
-    if (height) *height = r->surface.height;
-    return r->surface.pixels.data();
+    plat::headless::Shown s = plat::headless::shown(*r);
+    if (width) *width = s.width;
+    if (height) *height = s.height;
+    return s.pixels;
 }
 
 uint32_t tvh_window_pixel(TvhWindow which, int x, int y) {
     plat::WindowRecord* r = record_of(which);
-    if (!r || x < 0 || y < 0 || x >= r->surface.width || y >= r->surface.height) return 0;
-    return r->surface.at(x, y);
+    if (!r) return 0;
+    plat::headless::Shown s = plat::headless::shown(*r);
+    if (x < 0 || y < 0 || x >= s.width || y >= s.height) return 0;
+    return s.pixels[size_t(y) * size_t(s.width) + size_t(x)];
 }
 
 int tvh_present_count(void) { return plat::headless::present_count(); }
@@ -202,9 +205,23 @@ const char* tvh_log_line(int index) {
 
 int tvh_save_window_png(TvhWindow which, const char* path) {
     plat::WindowRecord* r = record_of(which);
-    return r && plat::save_png(r->surface, path);
+    if (!r) return 0;
+    plat::headless::Shown s = plat::headless::shown(*r);
+    return plat::save_png(s.pixels, s.width, s.height, path);
+}
+
+void tvh_show_frames_in_place(int on) { plat::headless::set_present_in_place(on != 0); }
+
+void tvh_script_position(long long* line, long long* offset, int* at_end) {
+    if (line) *line = g_script.reader ? g_script.read_line : 0;
+    if (offset) *offset = g_script.reader ? g_script.read_offset : 0;
+    if (at_end) *at_end = g_script.reader && g_script.read_at_end;
 }
 
 int tvh_save_canvas_png(const char* path) { return plat::save_png(g_canvas.canvas, path); }
+
+int tvh_save_pixels_png(const uint32_t* pixels, int width, int height, const char* path) {
+    return plat::save_png(pixels, width, height, path);
+}
 
 }  // extern "C"

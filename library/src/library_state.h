@@ -104,19 +104,42 @@ void gx_render(const DrawRecord& r);
 
 constexpr const char* kScriptFileName = "TOVIK.SCR";
 
+// Recording and playback each have a stream of their own on the one script file;
+// script.cpp decides how they share it (see script_record_event).
 struct ScriptState {
-    FILE* stream = nullptr;
-    bool stream_writes = false;  // the open stream's direction
+    // Recording: the file is opened by the first write and closed at the stop.
     bool recording = false;
+    int writer = -1;             // file descriptor, -1 while closed
+    int64_t written = 0;         // bytes of whole statements the writer has written
+    int32_t record_run = 0;      // periodic events delivered since the last statement written
+    // Playback: the file is opened by the first read and closed by a stop or gx_close.
     bool playing = false;
     bool play_one = false;
-    int32_t periodic_run = 0;
+    FILE* reader = nullptr;
+    int64_t read_limit = -1;     // the reader stops at this offset; -1: at the end of its file
+    int64_t read_offset = 0;     // bytes of the file read so far
+    int64_t read_newlines = 0;   // line ends read so far
+    int64_t read_line = 0;       // line of the statement read last (1 for the first line)
+    bool read_at_end = false;    // the last read met the end of the file
+    int32_t play_run = 0;        // periodic events still to replay from the last periodic line
 };
 extern ScriptState g_script;
 
+// Appends one statement for the event to the recording (periodic: record_run).
 void script_write_event(int kind, int32_t x, int32_t y, int8_t key);
+// The recording rules, applied by the wait to every event it delivers.
+void script_record_event(const struct PendingEvent& e);
+// Record on: counting starts from nothing, no file is opened yet. Record off:
+// writes the pending run, closes the file. Both set the Record check mark.
+void script_start_recording();
+void script_stop_recording();
+// 1 when the next scripted event is in g_pending, 0 when the playback must end.
 int script_read_event();
+// Ends a playback (flags and check mark); the stream stays where it is.
 void script_stop_playback();
+// The user stops a playback: closes its stream, so the next one starts over.
+void script_close_playback();
+// gx_close: closes both streams without writing a pending run.
 void script_close();
 
 // ---------------------------------------------------------------------------

@@ -9,28 +9,17 @@ void toggle_logging() {
 }
 
 void toggle_recording() {
-    if (g_script.recording) {
-        g_script.recording = false;
-        plat::check_menu_item(g_canvas.run_menu, kCmdRecord, false);
-        if (g_script.periodic_run > 0) script_write_event(GX_EVENT_PERIODIC, 0, 0, 0);
-        g_script.periodic_run = 0;
-        script_close();
-    } else {
-        // The file is created by the first write, not here. A stream left open by a
-        // playback that has ended would take the recording's writes and lose them:
-        // close it, so the recording writes a fresh file.
-        if (g_script.stream && !g_script.stream_writes && !g_script.playing && !g_script.play_one)
-            script_close();
-        g_script.recording = true;
-        plat::check_menu_item(g_canvas.run_menu, kCmdRecord, true);
-    }
+    if (g_script.recording)
+        script_stop_recording();
+    else
+        script_start_recording();  // the file is created by the first write, not here
 }
 
 void toggle_playback() {
     if (g_script.playing) {
         g_script.playing = false;
         plat::check_menu_item(g_canvas.run_menu, kCmdPlayback, false);
-        script_close();
+        script_close_playback();
     } else {
         // The script's own periodic events drive the program while it plays.
         g_run.animating = false;

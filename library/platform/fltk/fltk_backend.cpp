@@ -756,7 +756,8 @@ void surface_changed(WindowRecord& r, Rect area) {
     w->damage(FL_DAMAGE_EXPOSE, int(l) * n, int(t) * n + w->top(), int(rt - l) * n, int(b - t) * n);
 }
 
-void presented(WindowRecord& r) {
+void present(WindowRecord& r, const Surface& frame) {
+    copy_surface(r.surface, frame, r.client_width, r.client_height);
     auto* w = static_cast<NativeWindow*>(r.native);
     if (!w || w->destroyed || r.minimised || !w->shown()) return;
     w->Fl_Window::make_current();

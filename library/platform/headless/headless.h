@@ -13,12 +13,24 @@ void advance_clock(int64_t ms);
 
 using IdleHook = void (*)(void* user);
 using StallHandler = void (*)(const char* message, void* user);
-using PresentHook = void (*)(const Surface& shown, void* user);
+// What a window's client area shows: its own surface, or the frame it was last
+// presented from when that frame is shown in place.
+struct Shown {
+    const uint32_t* pixels = nullptr;  // width to a row
+    int width = 0, height = 0;
+};
+Shown shown(const WindowRecord& w);
+
+using PresentHook = void (*)(const Shown& shown, void* user);
 void set_idle_hook(IdleHook hook, void* user);
 void set_stall_handler(StallHandler handler, void* user);
 void set_present_hook(PresentHook hook, void* user);
 
 int present_count();
+
+// On: a present whose frame is as wide as the client area and at least as tall
+// shows the frame itself instead of copying it into the window's surface.
+void set_present_in_place(bool on);
 
 // The user's own actions on a window.
 void set_minimised(WindowId w, bool minimised);

@@ -6,6 +6,8 @@
 // only when a wait blocks (straight to the next timer deadline) or when a test
 // advances it. Input is whatever the test interface posts, plus what an idle
 // hook feeds when a wait would block.
+// A window can show the frame it was presented from in place, without a copy
+// (set_present_in_place), for tools that read it only while the frame is current.
 // Lacks: nothing is shown anywhere; decorations have no size.
 #include "headless.h"
 
@@ -26,6 +28,7 @@ struct HeadlessState {
     void* stall_user = nullptr;
     headless::PresentHook present_hook = nullptr;
     void* present_user = nullptr;
+    bool present_in_place = false;
 };
 HeadlessState g_headless;
 
@@ -52,9 +55,14 @@ void destroy_window(WindowRecord&) {}
 void menu_changed(WindowRecord&) {}
 void surface_changed(WindowRecord&, Rect) {}
 
-void presented(WindowRecord& w) {
+// A window shown in place keeps its frame in `native`.
+void present(WindowRecord& w, const Surface& frame) {
     ++g_headless.presents;
-    if (g_headless.present_hook) g_headless.present_hook(w.surface, g_headless.present_user);
+    bool in_place = g_headless.present_in_place && frame.width == w.client_width &&
+                    frame.height >= w.client_height;
+    w.native = in_place ? const_cast<Surface*>(&frame) : nullptr;
+    if (!in_place) copy_surface(w.surface, frame, w.client_width, w.client_height);
+    if (g_headless.present_hook) g_headless.present_hook(headless::shown(w), g_headless.present_user);
 }
 
 void poll() {}
@@ -106,6 +114,14 @@ void set_present_hook(PresentHook hook, void* user) {
 }
 
 int present_count() { return g_headless.presents; }
+
+void set_present_in_place(bool on) { g_headless.present_in_place = on; }
+
+Shown shown(const WindowRecord& w) {
+    if (const auto* frame = static_cast<const Surface*>(w.native))
+        return Shown{frame->pixels.data(), w.client_width, w.client_height};
+    return Shown{w.surface.pixels.data(), w.surface.width, w.surface.height};
+}
 
 void set_minimised(WindowId id, bool minimised) {
     WindowRecord* w = find_window(id);

@@ -1,0 +1,369 @@
+// tovik-replay, run as a user runs it: its command line, its failures, its
+// outputs (--check, --gif, --until) and its private directory.
+#include <gif_lib.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "library_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using ReplayTool = TempDirectory;
+
+const std::string kReplay = TOVIK_REPLAY_PATH;
+const std::string kDemo = std::string(TOVIK_SOURCE_DIR) + "/examples/demo.scr";
+
+struct Result {
+    int status = -1;  // the exit status, or 128 + the signal
+    std::string out, err;
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// Runs the replayer with these arguments (split by the shell) in the test's
+// directory, with the environment given before the command.
+Result replay(const std::string& args, const std::string& env = "") {
+    std::string command = env + " " + kReplay + " " + args + " >out.txt 2>err.txt";
+    int raw = std::system(command.c_str());
+    Result r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    r.out = slurp("out.txt");
+    r.err = slurp("err.txt");
+    return r;
+}
+
+std::string first_line(const std::string& s) { return s.substr(0, s.find('\n')); }
+
+const std::string kSmall = "TOVIK_PERIODIC(2);\r\nTOVIK_MOUSE(10, 20);\r\nTOVIK_PERIODIC(3);\r\n";
+
+TEST_F(ReplayTool, BadInvocationsFailWithTheirStatusAndOneMessage) {
+    std::ofstream("s.scr", std::ios::binary) << kSmall;
+    std::ofstream("empty.scr", std::ios::binary);
+    std::ofstream("junk.scr", std::ios::binary) << "this is not a script\n";
+    fs::create_directory("dir");
+    fs::create_directory("full");
+    std::ofstream("full/frame_000001.png") << "x";
+    struct Case {
+        const char* args;
+        int status;
+        const char* message;  // the first line on stderr
+    };
+    const Case cases[] = {
+        {"", 2, "tovik-replay: no SCRIPT given"},
+        {"s.scr other.scr", 2, "tovik-replay: one SCRIPT only, not also 'other.scr'"},
+        {"--bogus s.scr", 2, "tovik-replay: unknown option --bogus"},
+        {"s.scr --png", 2, "tovik-replay: option --png needs a value"},
+        {"--until 0 s.scr", 2,
+         "tovik-replay: --until needs a number of events of at least 1, not '0'"},
+        {"--png-diff d s.scr", 2, "tovik-replay: --png-diff needs --check"},
+        {"missing.scr", 1, "tovik-replay: missing.scr: No such file or directory"},
+        {"dir", 1, "tovik-replay: dir: not a regular file"},
+        {"empty.scr", 1, "tovik-replay: empty.scr: no statement to replay"},
+        {"junk.scr", 1, "tovik-replay: junk.scr:1: not a script statement; nothing was replayed"},
+        {"s.scr --png nowhere/last.png", 1,
+         "tovik-replay: nowhere/last.png: No such file or directory"},
+        {"s.scr --png /dev/full", 1, "tovik-replay: /dev/full: No space left on device"},
+        {"s.scr --hashes /dev/full", 1, "tovik-replay: /dev/full: No space left on device"},
+        {"s.scr --hashes nowhere/h", 1, "tovik-replay: nowhere/h: No such file or directory"},
+        {"s.scr --frames nowhere/frames", 1,
+         "tovik-replay: nowhere/frames: No such file or directory"},
+        {"s.scr --frames /dev/full", 1, "tovik-replay: /dev/full: Not a directory"},
+        {"s.scr --frames full", 1,
+         "tovik-replay: full: holds frames already (--force overwrites them)"},
+        {"s.scr --gif /dev/full", 1, "tovik-replay: /dev/full: No space left on device"},
+        {"s.scr --hashes s.scr", 1,
+         "tovik-replay: s.scr: --hashes would overwrite SCRIPT: refused"},
+        {"s.scr --png ./s.scr", 1, "tovik-replay: ./s.scr: --png would overwrite SCRIPT: refused"},
+        {"s.scr --gif x.gif --png x.gif", 1, "tovik-replay: x.gif: named by both --png and --gif"},
+        {"s.scr --check missing.h", 1, "tovik-replay: missing.h: No such file or directory"},
+        {"s.scr --check s.scr", 1,
+         "tovik-replay: s.scr: not a list of frame hashes written by tovik-replay --hashes"},
+    };
+    for (const Case& c : cases) {
+        Result r = replay(c.args);
+        EXPECT_EQ(r.status, c.status) << "tovik-replay " << c.args << "\n" << r.err;
+        EXPECT_EQ(first_line(r.err), c.message) << "tovik-replay " << c.args;
+        EXPECT_EQ(r.out, "") << "tovik-replay " << c.args;
+        EXPECT_EQ(slurp("s.scr"), kSmall) << "tovik-replay " << c.args << " changed the script";
+    }
+    EXPECT_TRUE(fs::exists("full/frame_000001.png"));
+    EXPECT_FALSE(fs::exists("x.gif")) << "nothing is written before the checks pass";
+}
+
+TEST_F(ReplayTool, HelpAndVersionGoToStandardOutput) {
+    Result help = replay("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(first_line(help.out), "Usage: tovik-replay [OPTION]... SCRIPT");
+    for (const char* option : {"--state", "--stats", "--png", "--frames", "--force", "--hashes",
+                               "--check", "--png-diff", "--gif", "--until", "--quiet", "--version"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option << " is not in the help";
+    EXPECT_EQ(help.err, "");
+    Result version = replay("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("tovik-replay ", 0), 0u) << version.out;
+}
+
+TEST_F(ReplayTool, TheStateGoesToStandardOutputAndTheFiguresToStandardError) {
+    std::ofstream("s.scr", std::ios::binary) << kSmall;
+    Result r = replay("s.scr --state --stats");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("0 ", 0), 0u) << "stdout starts with the first beetle: " << r.out;
+    EXPECT_NE(r.out.find("\nscore=0 level=1 running=1\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("events 6\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("events/s "), std::string::npos) << r.err;
+    Result quiet = replay("s.scr");
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.out + quiet.err, "") << "nothing asked, nothing said";
+}
+
+TEST_F(ReplayTool, APlaybackThatStopsBeforeTheEndIsAWarningNamingTheLine) {
+    std::ofstream("s.scr", std::ios::binary) << kSmall << "garbage\r\nTOVIK_KBD(97);\r\n";
+    Result r = replay("s.scr --stats");
+    EXPECT_EQ(r.status, 0) << "a warning leaves the exit status alone";
+    EXPECT_EQ(first_line(r.err),
+              "tovik-replay: s.scr:4: warning: the playback stopped here, at a line that is not a "
+              "statement; 6 "
+              "events were replayed");
+}
+
+// Every line of a hash list after its format line.
+std::vector<std::string> hash_lines(const std::string& path) {
+    std::istringstream in(slurp(path));
+    std::vector<std::string> lines;
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "tovik-replay frame hashes 1");
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
+
+TEST_F(ReplayTool, CheckPassesOnItsOwnHashesAndNamesTheFirstFrameThatDiffers) {
+    ASSERT_EQ(replay(kDemo + " --hashes demo.hashes").status, 0);
+    std::vector<std::string> demo = hash_lines("demo.hashes");
+    ASSERT_GT(demo.size(), 50u);
+    for (const std::string& h : demo) EXPECT_EQ(h.rfind("fnv1a64x8:", 0), 0u) << h;
+    Result same = replay(kDemo + " --check demo.hashes");
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_EQ(same.err, "");
+
+    // One click moved: the frames agree up to the frame after it.
+    std::string script = slurp(kDemo);
+    size_t click = script.find("TOVIK_MOUSE(", script.find("TOVIK_MOUSE(") + 1);
+    ASSERT_NE(click, std::string::npos);
+    script.replace(click, 12, "TOVIK_MOUSE(1");
+    std::ofstream("changed.scr", std::ios::binary) << script;
+    ASSERT_EQ(replay("changed.scr --hashes changed.hashes").status, 0);
+    std::vector<std::string> changed = hash_lines("changed.hashes");
+    size_t first = 0;
+    while (first < demo.size() && first < changed.size() && demo[first] == changed[first]) ++first;
+    ASSERT_LT(first, demo.size()) << "moving a click must change a frame";
+    long line = std::count(script.begin(), script.begin() + ptrdiff_t(click), '\n') + 1;
+
+    Result differs = replay("changed.scr --check demo.hashes --png-diff diff");
+    EXPECT_EQ(differs.status, 1);
+    std::string frame = std::to_string(first + 1);
+    EXPECT_EQ(first_line(differs.err)
+                  .rfind("tovik-replay: frame " + frame + " differs from line " +
+                             std::to_string(first + 2) + " of demo.hashes (after event ",
+                         0),
+              0u)
+        << differs.err;
+    EXPECT_NE(differs.err.find("a click from line " + std::to_string(line) + " of changed.scr)"),
+              std::string::npos)
+        << differs.err;
+    EXPECT_TRUE(fs::exists("diff/differs.png") && fs::exists("diff/before.png"));
+
+    // A list of another algorithm is never compared with these hashes.
+    std::string other = slurp("demo.hashes");
+    for (size_t at = other.find("fnv1a64x8:"); at != std::string::npos;
+         at = other.find("fnv1a64x8:", at))
+        other.replace(at, 10, "sha1:");
+    std::ofstream("other.hashes") << other;
+    Result unknown = replay(kDemo + " --check other.hashes");
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(first_line(unknown.err),
+              "tovik-replay: other.hashes:2: not a hash of a known algorithm: sha1:" +
+                  demo[0].substr(10));
+}
+
+// Decodes a PNG into 0x00RRGGBB pixels.
+std::vector<uint32_t> read_png(const std::string& path, int* width, int* height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    std::vector<uint32_t> pixels;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return pixels;
+    image.format = PNG_FORMAT_BGRA;
+    pixels.resize(size_t(image.width) * image.height);
+    png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
+    for (uint32_t& p : pixels) p &= 0xFFFFFF;
+    *width = int(image.width);
+    *height = int(image.height);
+    return pixels;
+}
+
+TEST_F(ReplayTool, TheGifDecodesWithTheReplaysFramesDelaysAndLastFrame) {
+    ASSERT_EQ(replay(kDemo + " --gif demo.gif --png last.png --hashes demo.hashes").status, 0);
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName("demo.gif", &error);
+    ASSERT_NE(gif, nullptr) << GifErrorString(error);
+    ASSERT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
+
+    // Frames equal to the one before are merged into its delay.
+    std::vector<std::string> hashes = hash_lines("demo.hashes");
+    int distinct = 0;
+    for (size_t i = 0; i < hashes.size(); ++i) distinct += i == 0 || hashes[i] != hashes[i - 1];
+    EXPECT_EQ(gif->ImageCount, distinct);
+
+    // 100 ms for the title frame and each frame after a periodic event, 50 ms after a click or key.
+    int expected_cs = 10;
+    std::istringstream script(slurp(kDemo));
+    std::string line;
+    while (std::getline(script, line)) {
+        int n = 0;
+        if (std::sscanf(line.c_str(), "TOVIK_PERIODIC(%d);", &n) == 1)
+            expected_cs += 10 * n;
+        else if (line.rfind("TOVIK_", 0) == 0)
+            expected_cs += 5;
+    }
+    int total_cs = 0;
+    std::vector<uint32_t> canvas(size_t(gif->SWidth) * size_t(gif->SHeight), 0);
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        const SavedImage& frame = gif->SavedImages[i];
+        GraphicsControlBlock gcb{};
+        ASSERT_EQ(DGifSavedExtensionToGCB(gif, i, &gcb), GIF_OK);
+        EXPECT_EQ(gcb.DisposalMode, DISPOSE_DO_NOT);
+        total_cs += gcb.DelayTime;
+        const ColorMapObject* map =
+            frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
+        ASSERT_NE(map, nullptr);
+        const GifImageDesc& d = frame.ImageDesc;
+        for (int y = 0; y < d.Height; ++y)
+            for (int x = 0; x < d.Width; ++x) {
+                int index = frame.RasterBits[size_t(y) * size_t(d.Width) + size_t(x)];
+                if (index == gcb.TransparentColor) continue;
+                const GifColorType& c = map->Colors[index];
+                canvas[size_t(d.Top + y) * size_t(gif->SWidth) + size_t(d.Left + x)] =
+                    uint32_t(c.Red) << 16 | uint32_t(c.Green) << 8 | c.Blue;
+            }
+    }
+    EXPECT_EQ(total_cs, expected_cs);
+    int w = 0, h = 0;
+    std::vector<uint32_t> png = read_png("last.png", &w, &h);
+    EXPECT_EQ(w, gif->SWidth);
+    EXPECT_EQ(h, gif->SHeight);
+    EXPECT_TRUE(png == canvas) << "the GIF's last frame is not --png's pixels";
+    DGifCloseFile(gif, &error);
+}
+
+// The events of a recorded script, one statement a line (a run of n periodic
+// events as n lines), as a script again.
+std::vector<std::string> expanded_events(const std::string& script) {
+    std::istringstream in(script);
+    std::vector<std::string> events;
+    std::string line;
+    while (std::getline(in, line)) {
+        int n = 0;
+        if (std::sscanf(line.c_str(), "TOVIK_PERIODIC(%d);", &n) == 1)
+            events.insert(events.end(), size_t(n), "TOVIK_PERIODIC(1);\r\n");
+        else if (!line.empty())
+            events.push_back(line + "\n");
+    }
+    return events;
+}
+
+TEST_F(ReplayTool, UntilStopsAfterThatEventWithItsStateAndFrame) {
+    std::vector<std::string> events = expanded_events(slurp(kDemo));
+    ASSERT_GT(events.size(), 60u);
+    std::ofstream cut("first60.scr", std::ios::binary);
+    for (size_t i = 0; i < 60; ++i) cut << events[i];
+    cut.close();
+    Result until = replay(kDemo + " --until 60 --state --stats --png until.png");
+    Result whole = replay("first60.scr --state --png cut.png");
+    EXPECT_EQ(until.status, 0) << until.err;
+    EXPECT_NE(until.err.find("events 60\n"), std::string::npos) << until.err;
+    EXPECT_EQ(until.out, whole.out);
+    EXPECT_FALSE(until.out.empty());
+    EXPECT_EQ(slurp("until.png"), slurp("cut.png"));
+}
+
+TEST_F(ReplayTool, FramesAreWrittenAndAFullDirectoryIsOverwrittenOnlyWithForce) {
+    std::ofstream("s.scr", std::ios::binary) << kSmall;
+    ASSERT_EQ(replay("s.scr --frames frames").status, 0);
+    EXPECT_TRUE(fs::exists("frames/frame_000001.png"));
+    EXPECT_TRUE(fs::exists("frames/frame_000007.png"));
+    EXPECT_FALSE(fs::exists("frames/frame_000008.png"));
+    EXPECT_EQ(replay("s.scr --frames frames").status, 1);
+    EXPECT_EQ(replay("s.scr --frames frames --force").status, 0);
+}
+
+// The replayer's private directories in `tmp`.
+std::vector<std::string> private_dirs(const fs::path& tmp) {
+    std::vector<std::string> dirs;
+    for (const fs::directory_entry& e : fs::directory_iterator(tmp))
+        if (e.path().filename().string().rfind("tovik-replay-", 0) == 0)
+            dirs.push_back(e.path().string());
+    return dirs;
+}
+
+TEST_F(ReplayTool, ASignalLeavesNoPrivateDirectoryAndStaleOnesAreRemovedAtStart) {
+    // A long script: runs of ticks with a click after each.
+    std::ofstream script("long.scr", std::ios::binary);
+    for (int i = 0; i < 20000; ++i)
+        script << "TOVIK_PERIODIC(3);\r\nTOVIK_MOUSE(" << i % 500 - 250 << ", 7);\r\n";
+    script.close();
+    fs::path tmp = fs::absolute("tmp");
+    fs::create_directory(tmp);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::setenv("TMPDIR", tmp.c_str(), 1);
+            ::execl(kReplay.c_str(), kReplay.c_str(), "long.scr", "--quiet",
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (private_dirs(tmp).empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_FALSE(private_dirs(tmp).empty()) << "the replay never made its directory";
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // well into the replay
+        ::kill(child, sig);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig)
+            << "signal " << sig << ": the replayer must still end by it, status " << status;
+        EXPECT_EQ(private_dirs(tmp), std::vector<std::string>{}) << "signal " << sig;
+    }
+
+    // A directory left by a process killed outright goes at the next start; one
+    // of a process still running stays.
+    pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    fs::path stale = tmp / ("tovik-replay-" + std::to_string(ended) + "-abcdef");
+    fs::path alive = tmp / ("tovik-replay-" + std::to_string(::getpid()) + "-abcdef");
+    fs::create_directory(stale);
+    fs::create_directory(alive);
+    std::ofstream(stale / "TOVIK.SCR") << kSmall;
+    std::ofstream("s.scr", std::ios::binary) << kSmall;
+    EXPECT_EQ(replay("s.scr", "TMPDIR=" + tmp.string()).status, 0);
+    EXPECT_EQ(private_dirs(tmp), std::vector<std::string>{alive.string()});
+}
+
+}  // namespace

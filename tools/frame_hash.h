@@ -1,0 +1,51 @@
+// The frame hashes of tovik-replay's --hashes and --check.
+//
+// A hash list starts with the format line kHashListFormat, then one line per
+// frame shown, "ALGORITHM:HEX" (16 hex digits). Naming the algorithm on every
+// line means a list made by one never meets another's hashes unnoticed. A list
+// of bare hex lines is the older form, hashed with fnv1a64.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+inline constexpr const char* kHashListFormat = "tovik-replay frame hashes 1";
+
+// FNV-1a over the 32-bit pixels, one after the other: the older lists' hash.
+inline uint64_t fnv1a64(const uint32_t* pixels, size_t count) {
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < count; ++i) h = (h ^ pixels[i]) * 1099511628211ull;
+    return h;
+}
+
+// FNV-1a on eight interleaved lanes of pixels (pixel i goes to lane i % 8), the
+// lanes' results and the count then folded by FNV-1a. The lanes do not wait for
+// each other, so it runs about as fast as the pixels can be read.
+inline uint64_t fnv1a64x8(const uint32_t* pixels, size_t count) {
+    constexpr uint64_t kPrime = 1099511628211ull;
+    uint64_t lane[8];
+    for (uint64_t k = 0; k < 8; ++k) lane[k] = 1469598103934665603ull ^ k;
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+        for (size_t k = 0; k < 8; ++k) lane[k] = (lane[k] ^ pixels[i + k]) * kPrime;
+    for (size_t k = 0; i < count; ++i, ++k) lane[k] = (lane[k] ^ pixels[i]) * kPrime;
+    uint64_t h = 1469598103934665603ull ^ count;
+    for (uint64_t v : lane) h = (h ^ v) * kPrime;
+    return h;
+}
+
+struct FrameHash {
+    const char* name;
+    uint64_t (*hash)(const uint32_t* pixels, size_t count);
+};
+
+inline constexpr FrameHash kFrameHashes[] = {{"fnv1a64x8", fnv1a64x8}, {"fnv1a64", fnv1a64}};
+inline constexpr const FrameHash& kNewestFrameHash = kFrameHashes[0];
+
+// The algorithm of this name, or null.
+inline const FrameHash* find_frame_hash(const char* name, size_t length) {
+    for (const FrameHash& h : kFrameHashes)
+        if (std::strlen(h.name) == length && std::memcmp(h.name, name, length) == 0) return &h;
+    return nullptr;
+}
