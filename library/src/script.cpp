@@ -18,6 +18,7 @@ ScriptState g_script;
 namespace {
 
 constexpr int kLineBuffer = 512;  // a line is read in pieces of at most 511 characters
+const char* g_script_path = kScriptFileName;  // where the script file is opened (script_set_path)
 
 struct ScriptLine {
     char text[kLineBuffer];
@@ -28,7 +29,7 @@ struct ScriptLine {
 
 bool open_stream(bool for_writing) {
     if (g_script.stream) return g_script.stream_writes == for_writing;
-    g_script.stream = std::fopen(kScriptFileName, for_writing ? "wb" : "rb");
+    g_script.stream = std::fopen(g_script_path, for_writing ? "wb" : "rb");
     g_script.stream_writes = for_writing;
     if (!g_script.stream) {
         gx_log_printf(for_writing ? "Cannot open script file %s for writing\n"
@@ -113,6 +114,8 @@ bool parse_statement(const ScriptLine& line) {
 }
 
 }  // namespace
+
+void script_set_path(const char* path) { g_script_path = path ? path : kScriptFileName; }
 
 void script_write_event(int kind, int32_t x, int32_t y, int8_t key) {
     if (!open_stream(true)) return;  // failed, or open for playback: nothing is written
