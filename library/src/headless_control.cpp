@@ -97,7 +97,7 @@ std::string copy_script(const char* path) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec))
         return bad_value("TOVIK_PLAY", path, ec ? "cannot read the script: " + ec.message()
-                                                : std::string("no such script file"));
+                                                : std::string("the script is not a file"));
     std::string dir = (fs::temp_directory_path(ec) / "tovik-play-XXXXXX").string();
     if (ec || !mkdtemp(dir.data()))
         return bad_value("TOVIK_PLAY", path, "cannot make a private directory for the script");
