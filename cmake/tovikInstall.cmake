@@ -27,6 +27,15 @@ endif()
 # ---- pkg-config --------------------------------------------------------------
 # A program links the shared library with `pkg-config --cflags --libs tovik`; the private
 # fields name what the static library needs (`pkg-config --static`).
+# The files find the prefix from where they lie, so that an install anywhere works
+# (cmake --install --prefix); under /usr they name it, as Debian's own do.
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  set(tovik_pc_prefix /usr)
+else()
+  file(RELATIVE_PATH tovik_pc_up "${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig" "${CMAKE_INSTALL_PREFIX}")
+  string(REGEX REPLACE "/$" "" tovik_pc_up "${tovik_pc_up}")
+  set(tovik_pc_prefix "\${pcfiledir}/${tovik_pc_up}")
+endif()
 foreach(dir LIBDIR INCLUDEDIR)
   if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
     set(tovik_pc_${dir} "${CMAKE_INSTALL_${dir}}")
@@ -79,7 +88,9 @@ set(CPACK_PACKAGE_CONTACT "The TOVIK developers <tovik@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION "TOVIK gives a program a fixed drawing window, 24 colors, circles, rectangles, lines and text, a log window, one blocking event call and a Run menu that records and plays back scripts. The package holds the desktop and the headless libraries (shared and static), their headers, pkg-config files and CMake package, the replayer tovik-replay and the beetle game.")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The package holds what the build would install: configure with -DCMAKE_INSTALL_PREFIX=/usr
+# (./dev package does), so that the library directory and the pkg-config files are Debian's.
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION libdevel)

@@ -12,10 +12,12 @@ examples=(hello bounce notes)
 # ---- Install: an optimised build of the libraries and programs -----------------
 # (kept in the build directory between runs, so that only changes are built again)
 package_build=$build_dir/package-build
+# Configured for another prefix: the install, its pkg-config files and its CMake package
+# work wherever they are put.
 step configure.log cmake -S "$source_dir" -B "$package_build" -G "$generator" -DCMAKE_BUILD_TYPE=Release \
-  -DTOVIK_TESTS=OFF -DTOVIK_PROGRAMS=ON -DCMAKE_INSTALL_PREFIX="$prefix" || finish install_test
+  -DTOVIK_TESTS=OFF -DTOVIK_PROGRAMS=ON -DCMAKE_INSTALL_PREFIX=/opt/tovik-configured || finish install_test
 step build.log cmake --build "$package_build" -j "$jobs" || finish install_test
-step install.log cmake --install "$package_build" || finish install_test
+step install.log cmake --install "$package_build" --prefix "$prefix" || finish install_test
 
 for f in include/tovik.h include/tovik_headless.h lib/libtovik.so.1 lib/libtovik.a \
          lib/libtovik-headless.so.1 lib/libtovik-headless.a lib/pkgconfig/tovik.pc \
@@ -34,11 +36,12 @@ int main(void) { return gx_open(NULL, NULL, "", GX_SHOW_NORMAL) == 0; }' >"$work
     2>"$work/alone.log" || fail "tovik.h does not compile alone with $compiler: $(head -n 3 "$work/alone.log")"
 done
 
-# ---- pkg-config: shared, and static from a prefix without the shared libraries ---
+# ---- pkg-config: shared, and static from a copy of the prefix without the shared libraries
 export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+[ "$(pkg-config --variable=libdir tovik 2>/dev/null)" -ef "$prefix/lib" ] ||
+  fail "tovik.pc gives the library directory $(pkg-config --variable=libdir tovik), expected $prefix/lib"
 static_prefix=$work/static-prefix
 cp -a "$prefix" "$static_prefix" && rm -f "$static_prefix"/lib/*.so*
-sed -i "s|^prefix=.*|prefix=$static_prefix|" "$static_prefix"/lib/pkgconfig/*.pc
 for e in "${examples[@]}"; do
   src=$source_dir/examples/$e.c
   # shellcheck disable=SC2046

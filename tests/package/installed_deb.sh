@@ -6,6 +6,14 @@ set -euo pipefail
 deb=$(ls build/package/tovik_*.deb)
 DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "./$deb"
 dpkg -L tovik
+# Debian's places: the multiarch library directory, named by the pkg-config files.
+libdir=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+for pc in tovik tovik-headless; do
+  if [ "$(pkg-config --variable=libdir "$pc")" != "$libdir" ] || [ ! -e "$libdir/lib$pc.so.1" ]; then
+    echo "installed_deb: $pc.pc names $(pkg-config --variable=libdir "$pc"), expected $libdir with lib$pc.so.1"
+    exit 1
+  fi
+done
 src=$(pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
