@@ -44,6 +44,16 @@ TEST_F(Interface, ThePlatformLinesPointAtAReadmeSectionThatExists) {
     }
 }
 
+// The program the README and the guide show is examples/hello.c, byte for byte.
+TEST(InterfaceDocuments, TheReadmeAndTheGuideShowExamplesHello) {
+    const std::string hello = read_file(kSource / "examples/hello.c");
+    ASSERT_FALSE(hello.empty());
+    for (const char* document : {"README.md", "docs/using-tovik.md"}) {
+        EXPECT_NE(read_file(kSource / document).find("```c\n" + hello + "```\n"), std::string::npos)
+            << document << " does not show examples/hello.c as it is";
+    }
+}
+
 // tovik.h lists every color as "NUMBER NAME RED GREEN BLUE", two to a line.
 TEST(InterfaceHeader, TheColorTableInTheHeaderIsTheOneDrawn) {
     const std::string header = read_file(kSource / "library/include/tovik.h");
