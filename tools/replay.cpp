@@ -36,10 +36,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#ifndef TOVIK_VERSION
-#define TOVIK_VERSION "1.0"
-#endif
-
 constexpr const char* kProgram = "tovik-replay";
 constexpr int kPlaybackCommand = 6;
 constexpr int kTickDelayCs = 10;  // a frame after a periodic event: the game's 100 ms

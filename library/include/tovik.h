@@ -10,9 +10,37 @@
  *
  * Every call is made from the one thread that called gx_open. No call stops the
  * program: bad arguments are repaired and reported as a line in the log window.
+ *
+ * A whole program:
+ *
+ *     gx_open(NULL, NULL, "", GX_SHOW_NORMAL);
+ *     gx_clear();
+ *     gx_animate(GX_ANIMATE_RUN);
+ *     while (gx_wait_event(&x, &y, &key) != GX_EVENT_QUIT) {
+ *         ... draw; it is shown when the loop waits again ...
+ *     }
+ *     gx_close();
+ *
+ * Link it with the desktop library (pkg-config tovik, CMake tovik::tovik) to run
+ * it in windows, or with the headless one (tovik-headless, tovik::headless) to run
+ * it with no display, for example unattended from a script (tovik_headless.h).
  */
 #ifndef TOVIK_H
 #define TOVIK_H
+
+#include <stddef.h>
+
+/* The library's version; the build and the Run menu take it from here. */
+#define TOVIK_VERSION_MAJOR 1
+#define TOVIK_VERSION_MINOR 0
+#define TOVIK_VERSION_PATCH 0
+#define TOVIK_VERSION_STRINGIFY_(n) #n
+#define TOVIK_VERSION_STRINGIFY(n) TOVIK_VERSION_STRINGIFY_(n)
+/* "1.0.0" */
+#define TOVIK_VERSION                                    \
+    TOVIK_VERSION_STRINGIFY(TOVIK_VERSION_MAJOR)         \
+    "." TOVIK_VERSION_STRINGIFY(TOVIK_VERSION_MINOR) "." \
+    TOVIK_VERSION_STRINGIFY(TOVIK_VERSION_PATCH)
 
 #ifdef __cplusplus
 extern "C" {
@@ -22,17 +50,30 @@ extern "C" {
 /* Windows and canvas                                                         */
 /* ------------------------------------------------------------------------- */
 
-/* Canvas size in pixels; the visible drawing area of the window is 601 x 501. */
+/* Canvas size in pixels. The window shows the canvas through its drawing area,
+ * whose size the backend sets; the library origin is that area's centre. */
 #define GX_CANVAS_WIDTH 601
 #define GX_CANVAS_HEIGHT 540
+
+/* The library coordinates the window shows (the desktop and the headless backend
+ * both show a 601 x 501 drawing area). Points outside are drawn into the canvas
+ * all the same, and simply not seen. */
+#define GX_VISIBLE_X_MIN (-300)
+#define GX_VISIBLE_X_MAX 300
+#define GX_VISIBLE_Y_MIN (-250)
+#define GX_VISIBLE_Y_MAX 250
 
 /* The show command a program passes on when it has none of its own. */
 #define GX_SHOW_NORMAL 1
 
 /* Opens the graphics window "TOVIK Graphics" with its Run menu and the log window
  * "TOVIK Text" along the bottom third of the screen, and starts the 100 ms frame
- * timer. Call once, first. The window classes are registered only when
- * previous_instance is NULL; command_line is not used. Returns 1. */
+ * timer. Call once, first; the usual call is gx_open(NULL, NULL, "", GX_SHOW_NORMAL).
+ * The arguments are the start-up values of a program's entry point on platforms
+ * that have them: the window classes are registered only when previous_instance
+ * is NULL; instance, command_line and show_command are not used. The canvas starts
+ * black: clear it first (gx_clear). The run mode starts halted: no ticks arrive
+ * until gx_animate(GX_ANIMATE_RUN) or the Run menu's Animate. Returns 1. */
 int gx_open(void* instance, void* previous_instance, const char* command_line, int show_command);
 
 /* Releases the window's drawing and closes the script file. Call once, last. Returns 1. */
@@ -44,7 +85,8 @@ int gx_close(void);
 
 /* Appends one printf-formatted line to the log (the last 25 are kept) and shows it
  * at the bottom of the log window. Output is cut to 1023 characters. Returns the
- * formatter's count of characters. Only after gx_open. */
+ * number of characters formatted after the cut, so at most 1023 (negative when the
+ * format itself fails). Only after gx_open. */
 int gx_log_printf(const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))
@@ -60,7 +102,22 @@ int gx_set_logging(int on);
 /* Colors and drawing                                                         */
 /* ------------------------------------------------------------------------- */
 
-/* Color numbers. Any other number is drawn red after a log message. */
+/* Color numbers, with the red, green and blue each one is drawn in. Any other
+ * number is drawn red after a log message.
+ *
+ *   0 black          0   0   0    12 turquoise      153 255 204
+ *   1 white        255 255 255    13 orange         255 102   0
+ *   2 red          255   0   0    14 brown          153 102  51
+ *   3 green          0 255   0    15 pink           255 153 204
+ *   4 blue           0   0 255    16 chalk          255 255 153
+ *   5 yellow       255 255   0    17 gold           204 153  51
+ *   6 magenta      255   0 255    18 peach          255 153 102
+ *   7 cyan           0 255 255    19 forest green     0 102  51
+ *   8 purple       153   0 204    20 sea green       51 204 153
+ *   9 navy blue      0  51 153    21 olive          153 153  51
+ *  10 dusty plum   153 102 153    22 50% gray       128 128 128
+ *  11 ice blue     153 255 255    23 20% gray       204 204 204
+ */
 enum {
     GX_BLACK = 0, GX_WHITE = 1, GX_RED = 2, GX_GREEN = 3, GX_BLUE = 4, GX_YELLOW = 5,
     GX_MAGENTA = 6, GX_CYAN = 7, GX_PURPLE = 8, GX_NAVY_BLUE = 9, GX_DUSTY_PLUM = 10,
@@ -93,7 +150,8 @@ int gx_line(int color, int x1, int y1, int x2, int y2, int width);
 int gx_text(int color, int x, int y, int point_size, const char* text);
 
 /* gx_text of the printf-formatted text (cut to 1023 characters). Returns the
- * formatter's count of characters. */
+ * number of characters formatted after the cut, so at most 1023 (0 when the format
+ * itself fails). */
 int gx_printf_text(int color, int x, int y, int point_size, const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 5, 6)))
@@ -110,10 +168,28 @@ int gx_clear(void);
 typedef enum {
     GX_EVENT_NONE = -1,    /* internal: nothing yet */
     GX_EVENT_MOUSE = 1,    /* left button pressed in the graphics window: x, y */
-    GX_EVENT_KEY = 2,      /* a character typed: key */
+    GX_EVENT_KEY = 2,      /* a character typed: key (see the keys below) */
     GX_EVENT_PERIODIC = 3, /* a 100 ms tick while animating, or one single step */
     GX_EVENT_QUIT = 4      /* the program is asked to end */
 } EventKind;
+
+/* Keys that arrive as GX_EVENT_KEY: every key that types a character, as that
+ * character's byte (letters, digits, space, punctuation, Latin-1 letters), and
+ * these four. Arrows, function keys, Delete, Shift and the like give nothing;
+ * while Control is held no character arrives at all: Control with a letter is
+ * the Run menu's. */
+#define GX_KEY_BACKSPACE 8
+#define GX_KEY_TAB 9
+#define GX_KEY_RETURN 13
+#define GX_KEY_ESCAPE 27
+
+/* The Run menu, in every program, in the graphics and the log window alike:
+ *   Ctrl+A  animate: a tick every 100 ms     Ctrl+R  record to TOVIK.SCR, or stop
+ *   Ctrl+H  halt the ticks                   Ctrl+P  play TOVIK.SCR back, or stop
+ *   Ctrl+F  advance one tick, then halt      Ctrl+O  play the script's next event
+ *   Ctrl+L  the log of drawing calls on/off  Ctrl+Q  quit: the wait returns
+ *                                                    GX_EVENT_QUIT
+ * TOVIK.SCR lies in the current directory. */
 
 /* Blocks until the next event and returns its kind. x and y (library coordinates)
  * and key (the character's byte) are 0 unless a click or character set them. Any
@@ -126,7 +202,8 @@ EventKind gx_wait_event(int* x, int* y, char* key);
 #define GX_ANIMATE_RUN 2  /* a periodic event every tick */
 #define GX_ANIMATE_QUIT 5 /* every later wait returns GX_EVENT_QUIT */
 
-/* Changes the run mode; any other value changes nothing. Returns 0 before gx_open, else 1. */
+/* Changes the run mode, which gx_open sets to halted; any other value changes
+ * nothing. Returns 0 before gx_open, else 1. */
 int gx_animate(int mode);
 
 #ifdef __cplusplus

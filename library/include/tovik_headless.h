@@ -7,6 +7,27 @@
  * every window's pixels readable. A wait that nothing can ever end (no input
  * queued, no idle hook feeding any, no tick that could end it) calls the stall
  * handler, which by default prints one line to stderr and aborts.
+ *
+ * The unattended run: any TOVIK program linked with the headless library
+ * (pkg-config tovik-headless, CMake tovik::headless) runs from a script with no
+ * display and no code of its own for it, so that its behaviour can be checked
+ * automatically:
+ *
+ *     TOVIK_PLAY=moves.scr TOVIK_LAST_FRAME=last.png ./program
+ *
+ *   TOVIK_PLAY=FILE        the program plays FILE from its first wait, as Ctrl+P at
+ *                          that moment would; the library reads a private copy of
+ *                          FILE (any TOVIK.SCR of the user's stays untouched), and
+ *                          the copy is removed at exit. When the program next waits
+ *                          for live input, the script has ended: the wait returns
+ *                          GX_EVENT_QUIT, and so does every later one.
+ *   TOVIK_LAST_FRAME=OUT   at exit, the graphics window's drawing area, as it was
+ *                          last shown, is saved to OUT as PNG.
+ *
+ * A script that cannot be read or an OUT that cannot be written ends the program
+ * at gx_open (or at exit) with one line on stderr and exit status 1. Without these
+ * variables, and in a program that sets its own idle hook or stall handler before
+ * gx_open, the backend behaves as described above.
  */
 #ifndef TOVIK_HEADLESS_H
 #define TOVIK_HEADLESS_H

@@ -125,6 +125,10 @@ struct ScriptState {
 };
 extern ScriptState g_script;
 
+// From now on the script file is opened at path (kept alive by the caller) instead of
+// "TOVIK.SCR" in the current directory; its messages still name "TOVIK.SCR". NULL
+// restores the usual file. For the headless backend's unattended run.
+void script_set_path(const char* path);
 // Appends one statement for the event to the recording (periodic: record_run).
 void script_write_event(int kind, int32_t x, int32_t y, int8_t key);
 // The recording rules, applied by the wait to every event it delivers.

@@ -30,6 +30,7 @@ ScriptState g_script;
 namespace {
 
 constexpr int kLineBuffer = 512;  // a line is read in pieces of at most 511 characters
+const char* g_script_path = kScriptFileName;  // where the script file is opened (script_set_path)
 
 struct ScriptLine {
     char text[kLineBuffer];
@@ -42,7 +43,7 @@ struct ScriptLine {
 // Opens the script file without waiting and keeps it only if it is a regular
 // file. Returns the descriptor, or -1.
 int open_script_file(int flags) {
-    int fd = ::open(kScriptFileName, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    int fd = ::open(g_script_path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) return -1;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -254,6 +255,8 @@ bool parse_statement(const ScriptLine& line) {
 }
 
 }  // namespace
+
+void script_set_path(const char* path) { g_script_path = path ? path : kScriptFileName; }
 
 void script_write_event(int kind, int32_t x, int32_t y, int8_t key) {
     if (!open_writer()) return;

@@ -31,9 +31,9 @@ constexpr MenuEntry kRunMenu[] = {
     {"", 0, plat::kMenuSeparator},
     {"&Quit\tCtrl+Q", kCmdQuit, 0},
     {"", 0, plat::kMenuSeparator},
-    {"TOVIK graphics library 1.0", kCmdInfo, plat::kMenuGrayed},
-    {"MAC: no build; see README.md", kCmdInfo, plat::kMenuGrayed},
-    {"WINDOWS: no build; see README.md", kCmdInfo, plat::kMenuGrayed},
+    {"TOVIK graphics library " TOVIK_VERSION, kCmdInfo, plat::kMenuGrayed},
+    {"MAC: no build yet; see README.md, Other platforms", kCmdInfo, plat::kMenuGrayed},
+    {"WINDOWS: no build yet; see README.md, Other platforms", kCmdInfo, plat::kMenuGrayed},
     {"UPDATES: the project's repository and issues", kCmdInfo, plat::kMenuGrayed},
 };
 

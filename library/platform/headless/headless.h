@@ -2,6 +2,8 @@
 // (library/src/headless_control.cpp) reaches through.
 #pragma once
 
+#include <string>
+
 #include "../backend.h"
 
 namespace plat::headless {
@@ -35,5 +37,13 @@ void set_present_in_place(bool on);
 // The user's own actions on a window.
 void set_minimised(WindowId w, bool minimised);
 void hide(WindowId w);
+
+// The unattended run that TOVIK_PLAY and TOVIK_LAST_FRAME ask for (tovik_headless.h),
+// defined beside the test interface, which reaches the library's script file. The
+// backend starts it once, before it creates its first window, unless a tool has set an
+// idle hook or a stall handler of its own, and finishes it when the process exits. Each
+// returns "" or the one line that says which value is bad.
+std::string start_unattended_run();
+std::string finish_unattended_run();
 
 }  // namespace plat::headless

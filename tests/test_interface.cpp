@@ -1,0 +1,169 @@
+// What tovik.h promises a program beyond each call's own contract: the version in
+// the Run menu, the documented color table, the visible range and the keys that
+// arrive; and the script file at another path, which the unattended run uses.
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "library_fixture.h"
+
+namespace {
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+const std::filesystem::path kSource = TOVIK_SOURCE_DIR;
+
+using Interface = OpenLibrary;
+
+TEST_F(Interface, TheRunMenuNamesTheVersionOfTheHeader) {
+    std::string version = std::to_string(TOVIK_VERSION_MAJOR) + "." +
+                          std::to_string(TOVIK_VERSION_MINOR) + "." +
+                          std::to_string(TOVIK_VERSION_PATCH);
+    EXPECT_EQ(std::string(TOVIK_VERSION), version);
+    EXPECT_EQ(std::string(tvh_menu_item_text(12)), "TOVIK graphics library " + version);
+}
+
+// The MAC and WINDOWS lines say "see README.md, SECTION": the README has that section.
+TEST_F(Interface, ThePlatformLinesPointAtAReadmeSectionThatExists) {
+    const std::string readme = read_file(kSource / "README.md");
+    ASSERT_FALSE(readme.empty()) << "cannot read " << kSource / "README.md";
+    for (int index : {13, 14}) {
+        std::string text = tvh_menu_item_text(index);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(text, m, std::regex("see README\\.md, (.+)$")))
+            << "item " << index + 1 << " is \"" << text
+            << "\", expected it to name a README section";
+        EXPECT_NE(readme.find("\n## " + m[1].str() + "\n"), std::string::npos)
+            << "README.md has no section \"## " << m[1] << "\"";
+    }
+}
+
+// The program the README and the guide show is examples/hello.c, byte for byte.
+TEST(InterfaceDocuments, TheReadmeAndTheGuideShowExamplesHello) {
+    const std::string hello = read_file(kSource / "examples/hello.c");
+    ASSERT_FALSE(hello.empty());
+    for (const char* document : {"README.md", "docs/using-tovik.md"}) {
+        EXPECT_NE(read_file(kSource / document).find("```c\n" + hello + "```\n"), std::string::npos)
+            << document << " does not show examples/hello.c as it is";
+    }
+}
+
+// tovik.h lists every color as "NUMBER NAME RED GREEN BLUE", two to a line.
+TEST(InterfaceHeader, TheColorTableInTheHeaderIsTheOneDrawn) {
+    const std::string header = read_file(kSource / "library/include/tovik.h");
+    const std::regex entry(R"(\b(\d{1,2}) ([a-z0-9% ]+?) +(\d{1,3}) +(\d{1,3}) +(\d{1,3})\b)");
+    int seen = 0;
+    for (auto it = std::sregex_iterator(header.begin(), header.end(), entry);
+         it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        int index = std::stoi(m[1]);
+        ASSERT_LT(index, GX_COLOR_COUNT) << "the header lists color " << index;
+        const ColorEntry& c = ColorTable[index];
+        EXPECT_EQ(m[2].str(), c.name) << "color " << index;
+        uint32_t rgb = (uint32_t(std::stoi(m[3])) << 16) | (uint32_t(std::stoi(m[4])) << 8) |
+                       uint32_t(std::stoi(m[5]));
+        EXPECT_EQ(rgb, c.rgb) << "color " << index << " (" << c.name << ") is listed as " << m[3]
+                              << " " << m[4] << " " << m[5];
+        ++seen;
+    }
+    EXPECT_EQ(seen, GX_COLOR_COUNT) << "colors listed in tovik.h";
+}
+
+TEST_F(Interface, TheVisibleRangeReachesTheCornersOfTheDrawingArea) {
+    struct Case {
+        int device_x, device_y, x, y;
+    };
+    const Case cases[] = {
+        {0, 0, GX_VISIBLE_X_MIN, GX_VISIBLE_Y_MAX},
+        {600, 500, GX_VISIBLE_X_MAX, GX_VISIBLE_Y_MIN},
+        {300, 250, 0, 0},
+    };
+    for (const Case& c : cases) {
+        tvh_click(c.device_x, c.device_y);
+        EXPECT_EQ(next_event(), mouse(c.x, c.y))
+            << "a click at device (" << c.device_x << ", " << c.device_y << ")";
+    }
+    int width = 0, height = 0;
+    tvh_window_pixels(TVH_GRAPHICS, &width, &height);
+    EXPECT_EQ(width, GX_VISIBLE_X_MAX - GX_VISIBLE_X_MIN + 1);
+    EXPECT_EQ(height, GX_VISIBLE_Y_MAX - GX_VISIBLE_Y_MIN + 1);
+}
+
+TEST_F(Interface, KeysArriveAsTheHeaderSays) {
+    struct Case {
+        int virtual_key;
+        int character;
+    };  // -1: no event
+    const Case cases[] = {
+        {'A', 'a'},
+        {'7', '7'},
+        {' ', ' '},
+        {13, GX_KEY_RETURN},
+        {8, GX_KEY_BACKSPACE},
+        {9, GX_KEY_TAB},
+        {27, GX_KEY_ESCAPE},
+        {37, -1},
+        {38, -1},
+        {112, -1},
+        {16, -1},  // an arrow, another, F1, Shift
+    };
+    for (const Case& c : cases) {
+        tvh_key_down(c.virtual_key);
+        tvh_key_up(c.virtual_key);
+        tvh_click(1, 1);  // ends the wait when the key gave nothing
+        Event e = next_event();
+        if (c.character < 0) {
+            EXPECT_EQ(e.kind, GX_EVENT_MOUSE) << "virtual key " << c.virtual_key << " gave " << e;
+        } else {
+            EXPECT_EQ(e, key(c.character)) << "virtual key " << c.virtual_key;
+            next_event();  // the click
+        }
+    }
+}
+
+// The script file opened at another path: played from there, recorded there, and
+// the messages still name TOVIK.SCR.
+class ScriptPath : public ScriptDirectory {
+  protected:
+    void TearDown() override {
+        script_set_path(nullptr);
+        ScriptDirectory::TearDown();
+    }
+};
+
+TEST_F(ScriptPath, PlaybackAndRecordingUseThePathAndTheMessagesTheUsualName) {
+    write_script("TOVIK_KBD(120);\r\n");  // the usual file, which must stay untouched
+    std::filesystem::create_directory("elsewhere");
+    const std::string path = (dir_ / "elsewhere" / "moves").string();
+    std::ofstream(path, std::ios::binary) << "TOVIK_MOUSE(3, -4);\r\n";
+    script_set_path(path.c_str());
+
+    run_command(kCmdPlayback);
+    EXPECT_EQ(next_event(), mouse(3, -4));
+    tvh_click(0, 0);
+    next_event();  // the end of the file: live input again
+    EXPECT_EQ(messages().back(), "EOF encountered in script file TOVIK.SCR");
+
+    script_close();
+    run_command(kCmdRecord);
+    tvh_type_char('z');
+    next_event();
+    run_command(kCmdRecord);
+    EXPECT_EQ(read_file(path), "TOVIK_KBD(122);\r\n");
+    EXPECT_EQ(read_script(), "TOVIK_KBD(120);\r\n");
+
+    std::filesystem::remove_all(dir_ / "elsewhere");
+    run_command(kCmdRecord);
+    tvh_type_char('z');
+    next_event();
+    EXPECT_EQ(messages().back(), "Cannot open script file TOVIK.SCR for writing");
+    run_command(kCmdRecord);
+}
+
+}  // namespace
