@@ -15,8 +15,10 @@
 //   pixel c. Corners are square for w <= 2 and rounded (a w x w disc) from 3 on.
 // - Lines of width 0 or 1 are Bresenham lines: start pixel drawn, end pixel not;
 //   at an exact tie the pixel with the smaller coordinate wins. Wider lines are
-//   a body of width w between two round caps (w x w discs on the end points,
-//   shifted up and left by half a pixel for even widths).
+//   a body between two round caps (w x w discs on the end points, shifted up and
+//   left by half a pixel for even widths): w rows or columns for an axis-aligned
+//   line, else a parallelogram whose corners lie the rounded half-widths across
+//   the end points, filled at the exact crossings of its edges (slanted_body).
 // - Polygons fill the pixels whose centres lie inside (alternate rule), then
 //   outline their edges with the pen.
 #include <algorithm>
@@ -36,6 +38,7 @@ namespace {
 
 using i64 = int64_t;
 __extension__ typedef __int128 i128;
+__extension__ typedef unsigned __int128 u128;
 
 static_assert(sizeof(wchar_t) == sizeof(uint32_t), "pixel fills may use wmemset");
 
@@ -478,44 +481,73 @@ void thin_line(Surface& s, i64 x0, i64 y0, i64 x1, i64 y1, Color c) {
     }
 }
 
-// The body of a wide line: the pixels whose centres lie within w/2 of the
-// segment between the (shifted) end points, measured across it.
-void line_body(Surface& s, double x0, double y0, double x1, double y1, double w, Color c) {
-    double dx = x1 - x0, dy = y1 - y0;
-    double len = std::sqrt(dx * dx + dy * dy);
-    if (len == 0) return;
-    double nx = -dy / len * (w / 2), ny = dx / len * (w / 2);
-    const double px[4] = {x0 + nx, x1 + nx, x1 - nx, x0 - nx};
-    const double py[4] = {y0 + ny, y1 + ny, y1 - ny, y0 - ny};
-    double ymin = std::min({py[0], py[1], py[2], py[3]});
-    double ymax = std::max({py[0], py[1], py[2], py[3]});
-    constexpr double eps = 1e-9;
-    double rs = std::max(std::ceil(ymin - eps), 0.0);
-    double re = std::min(std::floor(ymax + eps), double(s.height - 1));
-    if (rs > re) return;
-    for (i64 y = i64(rs); y <= i64(re); ++y) {
-        double yc = double(y);
-        double xl = INFINITY, xr = -INFINITY;
-        for (int e = 0; e < 4; ++e) {
-            double ax = px[e], ay = py[e], bx = px[(e + 1) & 3], by = py[(e + 1) & 3];
-            double lo = std::min(ay, by), hi = std::max(ay, by);
-            if (yc < lo - eps || yc > hi + eps) continue;
-            if (hi - lo < eps) {
-                xl = std::min({xl, ax, bx});
-                xr = std::max({xr, ax, bx});
-                continue;
-            }
-            double t = std::clamp((yc - ay) / (by - ay), 0.0, 1.0);
-            double x = ax + t * (bx - ax);
-            xl = std::min(xl, x);
-            xr = std::max(xr, x);
-        }
-        if (xl > xr) continue;
-        double a = std::max(std::ceil(xl - eps), -1.0);
-        double b = std::min(std::floor(xr + eps), double(s.width));
-        if (a > b) continue;
-        fill_span(s, y, i64(a), i64(b), c);
+// floor(w * a / sqrt(a^2 + b^2)) for w >= 0 and a, b not both 0, exactly: the
+// largest m with m^2 (a^2 + b^2) <= w^2 a^2.
+i64 floor_scaled(i64 w, i64 a, i64 b) {
+    a = a < 0 ? -a : a;
+    b = b < 0 ? -b : b;
+    const u128 len2 = u128(a) * u128(a) + u128(b) * u128(b);
+    const u128 target = u128(w) * u128(w) * u128(a) * u128(a);
+    i64 m = i64(static_cast<long double>(w) * static_cast<long double>(a) /
+                std::sqrt(static_cast<long double>(len2)));
+    m = std::clamp<i64>(m, 0, w);
+    while (m > 0 && u128(m) * u128(m) * len2 > target) --m;
+    while (m < w && u128(m + 1) * u128(m + 1) * len2 <= target) ++m;
+    return m;
+}
+
+// The body of a wide line that is neither horizontal nor vertical: the
+// parallelogram across the segment, its corners rounded to whole pixels, filled
+// row by row at the exact crossings of its edges.
+void slanted_body(Surface& s, i64 x0, i64 y0, i64 x1, i64 y1, i64 w, Color c) {
+    const i64 dx = x1 - x0, dy = y1 - y0;
+    // wx = w |dy| / L across x, wy = w |dx| / L across y. Rounded half away from
+    // zero, wx / 2 is floor((floor(wx) + 1) / 2) and (wx + 1) / 2 is floor(wx) / 2 + 1.
+    const i64 mx = floor_scaled(w, dy, dx), my = floor_scaled(w, dx, dy);
+    Point n{(mx + 1) / 2, (my + 1) / 2}, f{mx / 2 + 1, my / 2 + 1};
+    if (dx < 0) {
+        n.y = -n.y;
+        f.y = -f.y;
     }
+    if (dy < 0) {
+        std::swap(n, f);
+        n.x = -n.x;
+        f.x = -f.x;
+    }
+    const Point corner[4] = {{x0 - n.x, y0 + n.y}, {x0 + f.x, y0 - f.y}, {x1 + f.x, y1 - f.y},
+                             {x1 - n.x, y1 + n.y}};
+    i64 ymin = corner[0].y, ymax = corner[0].y;
+    for (const Point& p : corner) {
+        ymin = std::min(ymin, p.y);
+        ymax = std::max(ymax, p.y);
+    }
+    const i64 r0 = std::max<i64>(ymin, 0), r1 = std::min<i64>(ymax - 1, s.height - 1);
+    for (i64 y = r0; y <= r1; ++y) {
+        i64 cross[4];  // ceil of each crossing, clamped just outside the surface
+        int count = 0;
+        for (int e = 0; e < 4; ++e) {
+            const Point& a = corner[e];
+            const Point& b = corner[(e + 1) % 4];
+            if (y < std::min(a.y, b.y) || y >= std::max(a.y, b.y)) continue;
+            const i128 num = i128(y - a.y) * (b.x - a.x), den = b.y - a.y;
+            const i128 x = a.x + (den > 0 ? ceil_div(num, den) : ceil_div(-num, -den));
+            cross[count++] = i64(std::clamp<i128>(x, -1, s.width));
+        }
+        std::sort(cross, cross + count);
+        for (int k = 0; k + 1 < count; k += 2) fill_span(s, y, cross[k], cross[k + 1] - 1, c);
+    }
+}
+
+// The body of a wide line: w rows or columns for an axis-aligned one, else the
+// slanted parallelogram.
+void line_body(Surface& s, i64 x0, i64 y0, i64 x1, i64 y1, i64 w, Color c) {
+    const i64 h = w / 2;
+    if (y0 == y1)
+        fill_rect(s, {std::min(x0, x1), y0 - h, std::max(x0, x1), y0 - h + w}, c);
+    else if (x0 == x1)
+        fill_rect(s, {x0 - h, std::min(y0, y1), x0 - h + w, std::max(y0, y1)}, c);
+    else
+        slanted_body(s, x0, y0, x1, y1, w, c);
 }
 
 // ---------------------------------------------------------------------------
@@ -645,9 +677,7 @@ void draw_line(Surface& s, Point from, Point to, const Pen& pen) {
     pen_disc(s, from.x, from.y, w, pen.color);
     if (from.x == to.x && from.y == to.y) return;
     pen_disc(s, to.x, to.y, w, pen.color);
-    const double shift = (w & 1) ? 0.0 : -0.5;
-    line_body(s, double(from.x) + shift, double(from.y) + shift, double(to.x) + shift,
-              double(to.y) + shift, double(w), pen.color);
+    line_body(s, from.x, from.y, to.x, to.y, w, pen.color);
 }
 
 }  // namespace plat
