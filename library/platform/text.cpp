@@ -36,11 +36,12 @@ namespace {
 constexpr int kDefaultEm = 14;
 constexpr int kMaxEm = 1024;
 constexpr uint8_t kFullLevel = 16;
+// Liberation Mono's vertical metrics, used when the fixed-pitch face is missing.
+constexpr long kMonoAscender = 1705, kMonoDescender = 615, kMonoPerEm = 2048;
 
 struct Glyph {
     bool loaded = false;
-    int left = 0,
-        top = 0;  // the bitmap's top-left: columns right of the pen, rows above the baseline
+    int left = 0, top = 0;  // the bitmap's top-left: right of the pen, above the baseline
     int width = 0, height = 0;
     int advance = 0;
     size_t offset = 0;  // into SizeCache::levels, width * height bytes
@@ -48,6 +49,7 @@ struct Glyph {
 
 struct SizeCache {
     int em = 0;
+    FontMetrics metrics;  // the cell
     Glyph glyphs[256];
     std::vector<uint8_t> levels;  // 0 to kFullLevel
 };
@@ -157,13 +159,43 @@ int scaled(int em, long units, long per_em) {  // round(em * units / per_em), un
     return int((long long)em * units * 2 / per_em + 1) / 2;
 }
 
-SizeCache& size_cache(FaceState& st, int em) {
+// The cell of a face at em pixels; the fixed-pitch face's from its own metrics
+// (Liberation Mono's when it is missing).
+FontMetrics cell_of(Face kind, FT_Face face, int em) {
+    FontMetrics m;
+    if (kind == Face::Mono) {
+        long asc = kMonoAscender, desc = kMonoDescender, per_em = kMonoPerEm, gap = 0;
+        if (face) {
+            asc = std::max<long>(face->ascender, 0);
+            desc = std::max<long>(-face->descender, 0);
+            per_em = face->units_per_EM;
+            gap = std::max<long>(face->height - (face->ascender - face->descender), 0);
+        }
+        m.ascent = scaled(em, asc, per_em);
+        m.descent = scaled(em, desc, per_em);
+        m.external_leading = scaled(em, gap, per_em);
+    } else {
+        m.ascent = scaled(em, 1854, 2048);
+        m.descent = scaled(em, 434, 2048);
+        if (face)
+            m.external_leading =
+                scaled(em, std::max<long>(face->height - (face->ascender - face->descender), 0),
+                       face->units_per_EM);
+    }
+    m.height = m.ascent + m.descent;
+    return m;
+}
+
+// The cache of a loaded face at em pixels, made at first use.
+SizeCache& size_cache(Face kind, int em) {
+    FaceState& st = face_state(kind);
     if (st.last && st.last->em == em) return *st.last;
     for (auto& c : st.sizes)
         if (c->em == em) return *(st.last = c.get());
     st.sizes.push_back(std::make_unique<SizeCache>());
     st.last = st.sizes.back().get();
     st.last->em = em;
+    st.last->metrics = cell_of(kind, st.face, em);
     return *st.last;
 }
 
@@ -302,36 +334,12 @@ void blit(Surface& s, const SizeCache& cache, const Glyph& g, int64_t x, int64_t
     }
 }
 
-// Liberation Mono's vertical metrics, used when the fixed-pitch face is missing.
-constexpr long kMonoAscender = 1705, kMonoDescender = 615, kMonoPerEm = 2048;
-
 }  // namespace
 
 FontMetrics font_metrics(const Font& f) {
-    const int em = em_of(f);
-    FontMetrics m;
     FT_Face face = load_face(f.face);
-    if (f.face == Face::Mono) {
-        long asc = kMonoAscender, desc = kMonoDescender, per_em = kMonoPerEm, gap = 0;
-        if (face) {
-            asc = std::max<long>(face->ascender, 0);
-            desc = std::max<long>(-face->descender, 0);
-            per_em = face->units_per_EM;
-            gap = std::max<long>(face->height - (face->ascender - face->descender), 0);
-        }
-        m.ascent = scaled(em, asc, per_em);
-        m.descent = scaled(em, desc, per_em);
-        m.external_leading = scaled(em, gap, per_em);
-    } else {
-        m.ascent = scaled(em, 1854, 2048);
-        m.descent = scaled(em, 434, 2048);
-        if (face)
-            m.external_leading =
-                scaled(em, std::max<long>(face->height - (face->ascender - face->descender), 0),
-                       face->units_per_EM);
-    }
-    m.height = m.ascent + m.descent;
-    return m;
+    if (!face) return cell_of(f.face, nullptr, em_of(f));
+    return size_cache(f.face, em_of(f)).metrics;
 }
 
 Extent text_extent(const Font& f, const char* text, size_t length) {
@@ -340,7 +348,7 @@ Extent text_extent(const Font& f, const char* text, size_t length) {
     FT_Face face = load_face(f.face);
     if (!face || !text) return e;
     FaceState& st = face_state(f.face);
-    SizeCache& cache = size_cache(st, em_of(f));
+    SizeCache& cache = size_cache(f.face, em_of(f));
     long long width = 0;
     for (size_t i = 0; i < length; ++i)
         width += glyph_of(face, st, cache, static_cast<unsigned char>(text[i])).advance;
@@ -358,11 +366,11 @@ void draw_text(Surface& s, const Font& f, int64_t x, int64_t y, const char* text
     }
     FT_Face face = load_face(f.face);
     if (!face) return;
-    const FontMetrics m = font_metrics(f);
+    FaceState& st = face_state(f.face);
+    SizeCache& cache = size_cache(f.face, em);
+    const FontMetrics& m = cache.metrics;
     // Glyphs reach at most an em or so beyond their cell.
     if (y + m.height + 2 * int64_t(em) < 0 || y - 2 * int64_t(em) >= s.height) return;
-    FaceState& st = face_state(f.face);
-    SizeCache& cache = size_cache(st, em);
     const Shade shade = shade_of(color);
     const int64_t baseline = y + m.ascent;
     int64_t pen = x;
