@@ -135,9 +135,13 @@ int main(int argc, char** argv) {
             "normal frame   %8.0f ns = %.2f x one memset of the canvas (%0.f ns); goal: at most "
             "2\n",
             get("BM_NormalFrame"), get("BM_NormalFrame") / memset_ns, memset_ns);
-        std::printf("squashed frame %8.0f ns = %.2f x one memset of the canvas\n",
-                    get("BM_SquashedFrame"), get("BM_SquashedFrame") / memset_ns);
+        std::printf(
+            "squashed frame %8.0f ns = %.2f x one memset of the canvas; goal: at most 3.5\n",
+            get("BM_SquashedFrame"), get("BM_SquashedFrame") / memset_ns);
     }
+    std::printf("warm text call: %.0f ns shaded (\"456\" at size 20), %.0f ns monochrome "
+                "(\"LEVEL\" at size 10)\n",
+                get("BM_TextPoints"), get("BM_TextLevelLabel"));
     benchmark::Shutdown();
     return 0;
 }

@@ -365,6 +365,44 @@ TEST(RasterLine, ClippedLinesHitTheSamePixels) {
     }
 }
 
+TEST(RasterLine, EveryWidthIsExactFarAway) {
+    // Moving a line by whole pixels moves its pixels and nothing else, however far
+    // away its ends are; and a clipped line matches its unclipped pixels.
+    const int64_t far = int64_t(1) << 33;
+    const Point cases[][2] = {
+        {{-30, -7}, {90, 61}},   {{70, 3}, {-20, 40}},           {{5, -100}, {40, 150}},
+        {{25, 25}, {26, 200}},   {{-far, 13}, {far, 37}},        {{-far, -far + 7}, {far, far}},
+        {{17, -far}, {31, far}}, {{far, -far}, {-far, far + 3}}, {{-5, 20}, {60, 20}},
+    };
+    for (int w : {1, 2, 3, 8, 21})
+        for (auto& c : cases) {
+            const Pen pen{kInk, w, false};
+            Surface moved = blank(57, 55), here = blank(50, 50);
+            plat::draw_line(moved, {c[0].x + 7, c[0].y + 5}, {c[1].x + 7, c[1].y + 5}, pen);
+            plat::draw_line(here, c[0], c[1], pen);
+            bool any = false;
+            for (int y = 0; y < 50; ++y)
+                for (int x = 0; x < 50; ++x) {
+                    any |= here.at(x, y) == kInk;
+                    ASSERT_EQ(here.at(x, y), moved.at(x + 7, y + 5))
+                        << "width " << w << " from (" << c[0].x << "," << c[0].y << ") at (" << x
+                        << "," << y << ")";
+                }
+            EXPECT_TRUE(any) << "width " << w << " from (" << c[0].x << "," << c[0].y << ")";
+            if (std::abs(c[0].x) < 300 && std::abs(c[1].y) < 300 && std::abs(c[0].y) < 300 &&
+                std::abs(c[1].x) < 300) {
+                Surface big = blank(700, 700);
+                plat::draw_line(big, {c[0].x + 300, c[0].y + 300}, {c[1].x + 300, c[1].y + 300},
+                                pen);
+                for (int y = 0; y < 50; ++y)
+                    for (int x = 0; x < 50; ++x)
+                        ASSERT_EQ(here.at(x, y), big.at(x + 300, y + 300))
+                            << "width " << w << " clipped, from (" << c[0].x << "," << c[0].y
+                            << ") at (" << x << "," << y << ")";
+            }
+        }
+}
+
 TEST(RasterLine, WideLinesHaveRoundCaps) {
     // Width 3 from (20, 30) to (40, 30): three rows, caps reaching one pixel past
     // each end on the middle row only.
@@ -393,6 +431,33 @@ TEST(RasterLine, WideLinesHaveRoundCaps) {
     plat::draw_line(cap, {10, 10}, {10, 10}, Pen{kInk, 5, false});
     plat::draw_ellipse(disc, circle_box(10, 10, 2), kInkPen, kInkBrush);
     EXPECT_EQ(painted(cap), painted(disc));
+}
+
+TEST(RasterLine, SlantedWideLineIsItsRoundedParallelogramWithCaps) {
+    // Width 4 from (10, 10) to (13, 14): L = 5, so the line is 3.2 pixels across in
+    // x and 2.4 in y. Rounded, the corners lie (-2, +1) and (+2, -2) from each end:
+    // (8, 11), (12, 8), (15, 12), (11, 15). Row y paints from the first pixel right
+    // of one crossing to the last left of the other: 11-12, 10-13, 8-14, 9-14,
+    // 10-13, 11-12 on rows 9 to 14. The caps are 4 x 4 discs, (8, 8)-(11, 11) and
+    // (11, 12)-(14, 15).
+    const char* rows[] = {
+        //         1111111
+        // 7890123456789
+        "..##.....",  // 8
+        ".#####...",  // 9
+        ".######..",  // 10
+        ".#######.",  // 11
+        "..######.",  // 12
+        "...#####.",  // 13
+        "....####.",  // 14
+        ".....##..",  // 15
+    };
+    PixelSet want;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 9; ++x)
+            if (rows[y][x] == '#') want.insert({7 + x, 8 + y});
+    const PixelSet got = line_pixels({10, 10}, {13, 14}, 4, 24);
+    EXPECT_EQ(got, want) << show(got);
 }
 
 TEST(RasterLine, DiagonalWideLineIsSolid) {

@@ -1,6 +1,7 @@
 // Text on plain surfaces: cell metrics, extents, glyph rendering and clipping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform.h"
 
@@ -134,6 +136,98 @@ TEST(TextDraw, MonochromeOrAntiAliasedBySize) {
         else
             EXPECT_GT(colors.size(), 2u) << "em " << c.em << " blends its edges";
         EXPECT_GT(colors.size(), 1u) << "em " << c.em << " draws";
+    }
+}
+
+// The shading curve: a level's weight of the text color, out of 255.
+constexpr int kCurve[17] = {0,   77,  104, 124, 140, 154, 167, 178, 189,
+                            199, 208, 217, 225, 233, 240, 248, 255};
+
+// One channel of text value t drawn at level l (2 to 15) over surface value d.
+int shaded(int t, int d, int l) {
+    const int lo = kCurve[l] * t / 255, hi = kCurve[16 - l] + (255 - kCurve[16 - l]) * t / 255;
+    if (d > t) return t + (d - t) * (hi - t) / (255 - t);
+    if (d < t) return t - (t - d) * (t - lo) / t;
+    return d;
+}
+
+TEST(TextShading, TheCurveByHand) {
+    struct Case {
+        int t, d, level, want;
+    };
+    const Case cases[] = {
+        {0, 255, 8, 189},    // half coverage of black on white
+        {255, 0, 8, 189},    // and of white on black
+        {102, 255, 4, 237},  // hi = 225 + 30 * 102 / 255 = 237
+        {51, 102, 2, 99},    // hi = 243: 51 + 51 * 192 / 204
+        {204, 51, 10, 176},  // lo = 166: 204 - 153 * 38 / 204
+        {128, 128, 5, 128},  // the text's own value stays
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shaded(c.t, c.d, c.level), c.want)
+            << "text " << c.t << " over " << c.d << " at level " << c.level;
+}
+
+TEST(TextShading, SeventeenLevelsOverAnyBackground) {
+    // Black over white paints kCurve[16 - level] in every channel, which gives
+    // each pixel's level away; the same string in another color over another
+    // picture must paint each pixel by the curve at that level.
+    const char* t = "Wave sQ@ 1429";
+    const size_t n = std::strlen(t);
+    for (int em : {5, 20, 33}) {
+        const Font f{Face::Sans, em};
+        Surface probe;
+        probe.resize(320, 60, 0xFFFFFF);
+        plat::draw_text(probe, f, 3, 4, t, n, 0x000000);
+        std::vector<int> level(probe.pixels.size());
+        std::set<int> seen;
+        for (size_t i = 0; i < probe.pixels.size(); ++i) {
+            const uint32_t p = probe.pixels[i];
+            const int v = int(p & 255);
+            ASSERT_EQ(p, 0x010101u * uint32_t(v)) << "em " << em << ": grey";
+            ASSERT_NE(v, kCurve[15]) << "em " << em << ": levels 0 and 1 paint nothing";
+            const int* at = std::find(kCurve, kCurve + 17, v);
+            ASSERT_TRUE(at != kCurve + 17) << "em " << em << ": " << v << " is on no level";
+            level[i] = 16 - int(at - kCurve);  // white: 0, left alone
+            seen.insert(level[i]);
+        }
+        EXPECT_GT(seen.size(), 10u) << "em " << em << ": most levels occur";
+
+        struct Case {
+            const char* what;
+            plat::Color ink, back;
+            const char* under;  // text drawn first, one pixel to the right, in 0x993399
+        };
+        const Case cases[] = {
+            {"black on the green field", 0x000000, 0x006633, nullptr},
+            {"red on the white strip", 0xFF0000, 0xFFFFFF, nullptr},
+            {"white over black text", 0xFFFFFF, 0xCCCCCC, "Wave sQ@ 1429"},
+            {"navy over its own color", 0x003399, 0x003399, nullptr},
+            {"gold over olive and plum text", 0xCC9933, 0x999933, "Pause SCORE"},
+        };
+        for (const Case& c : cases) {
+            Surface s;
+            s.resize(320, 60, c.back);
+            if (c.under) plat::draw_text(s, f, 4, 4, c.under, std::strlen(c.under), 0x993399);
+            const Surface before = s;
+            plat::draw_text(s, f, 3, 4, t, n, c.ink);
+            for (size_t i = 0; i < s.pixels.size(); ++i) {
+                const uint32_t d = before.pixels[i];
+                uint32_t want = d;
+                if (level[i] == 16) {
+                    want = c.ink;
+                } else if (level[i] >= 2) {
+                    want = 0;
+                    for (int shift : {16, 8, 0})
+                        want |= uint32_t(shaded(int(c.ink >> shift) & 255, int(d >> shift) & 255,
+                                                level[i]))
+                                << shift;
+                }
+                ASSERT_EQ(s.pixels[i], want)
+                    << c.what << ", em " << em << ", at (" << i % 320 << "," << i / 320
+                    << "), level " << level[i] << " over " << std::hex << d;
+            }
+        }
     }
 }
 

@@ -15,19 +15,17 @@
 //   pixel c. Corners are square for w <= 2 and rounded (a w x w disc) from 3 on.
 // - Lines of width 0 or 1 are Bresenham lines: start pixel drawn, end pixel not;
 //   at an exact tie the pixel with the smaller coordinate wins. Wider lines are
-//   a body of width w between two round caps (w x w discs on the end points,
-//   shifted up and left by half a pixel for even widths).
+//   a body between two round caps (w x w discs on the end points, shifted up and
+//   left by half a pixel for even widths): w rows or columns for an axis-aligned
+//   line, else a parallelogram whose corners lie the rounded half-widths across
+//   the end points, filled at the exact crossings of its edges (slanted_body).
 // - Polygons fill the pixels whose centres lie inside (alternate rule), then
 //   outline their edges with the pen.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cwchar>
+#include <cstring>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "platform.h"
 
@@ -36,8 +34,7 @@ namespace {
 
 using i64 = int64_t;
 __extension__ typedef __int128 i128;
-
-static_assert(sizeof(wchar_t) == sizeof(uint32_t), "pixel fills may use wmemset");
+__extension__ typedef unsigned __int128 u128;
 
 // Ellipses up to this many pixels across (minus one) are traced exactly; larger
 // ones use the continuous ellipse of the same box.
@@ -45,74 +42,39 @@ constexpr i64 kTraceMax = 1 << 15;
 // Circles (square boxes) up to this size keep their traced rows.
 constexpr i64 kCacheMax = 512;
 
-// Covers 4 to 64 pixels with 4-pixel stores: the same stores from both ends,
-// overlapping in the middle, with no loop for the short runs.
-template <class Put>
-inline void overlapping_stores(i64 n, Put put) {
-    put(0);
-    put(n - 4);
-    if (n <= 8) return;
-    put(4);
-    put(n - 8);
-    if (n <= 16) return;
-    put(8);
-    put(12);
-    put(n - 12);
-    put(n - 16);
-    if (n <= 32) return;
-    for (i64 i = 16; i < 32; i += 4) {
-        put(i);
-        put(n - 4 - i);
-    }
-}
+// Runs from this many pixels on take the string store.
+constexpr i64 kLongRun = 256;
 
-// Fills n pixels. Short runs (the rows of small discs and glyph-sized shapes)
-// take overlapping 16-byte stores; long ones the string store, which runs at
-// the speed of memset.
+// Fills n pixels. Two runs pay for a path of their own in the frame benchmark:
+// - a long run (a whole surface, a wide rectangle) takes the string store, which
+//   fills at the speed of memset: the game's full-canvas field takes 2.4 times
+//   as long with the compiler's vectorised loop, and 1.2 times with wmemset;
+// - a run of 4 to 32 pixels, a row of a disc, takes 16-byte copies from both
+//   ends: the plain loop makes the frame's circles 19 % slower (5 % of the
+//   normal frame, 8 % of the squashed one).
+// Anything else takes the plain loop.
 inline void fill_pixels(uint32_t* p, i64 n, Color c) {
-    if (n <= 0) return;
-    if (n < 4) {  // 1, 2 or 3 pixels without a loop
-        p[0] = c;
-        p[n / 2] = c;
-        p[n - 1] = c;
-        return;
-    }
-#if defined(__SSE2__)
-    if (n <= 64) {
-        const __m128i v = _mm_set1_epi32(int(c));
-        overlapping_stores(n, [&](i64 at) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p + at), v); });
-        return;
-    }
-#endif
 #if defined(__x86_64__)
-    if (reinterpret_cast<uintptr_t>(p) & 4) {
-        *p++ = c;
-        --n;
-    }
-    uint64_t pair = (uint64_t(c) << 32) | c;
-    uint64_t* q = reinterpret_cast<uint64_t*>(p);
-    size_t count = size_t(n) / 2;
-    asm volatile("rep stosq" : "+D"(q), "+c"(count) : "a"(pair) : "memory");
-    if (n & 1) p[n - 1] = c;
-#else
-    std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(c), size_t(n));
-#endif
-}
-
-// Fills n pixels at p and at q (two rows of a symmetric shape).
-inline void fill_pixels2(uint32_t* p, uint32_t* q, i64 n, Color c) {
-#if defined(__SSE2__)
-    if (n >= 4 && n <= 64) {
-        const __m128i v = _mm_set1_epi32(int(c));
-        overlapping_stores(n, [&](i64 at) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + at), v);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(q + at), v);
-        });
+    if (n >= kLongRun) {  // pairs of pixels from an 8-byte boundary
+        if (reinterpret_cast<uintptr_t>(p) & 4) {
+            *p++ = c;
+            --n;
+        }
+        if (n & 1) p[n - 1] = c;
+        size_t count = size_t(n) / 2;
+        asm volatile("rep stosq" : "+D"(p), "+c"(count) : "a"((uint64_t(c) << 32) | c) : "memory");
         return;
     }
 #endif
-    fill_pixels(p, n, c);
-    fill_pixels(q, n, c);
+    if (n >= 4 && n <= 32) {  // from both ends, overlapping in the middle
+        const uint32_t four[4] = {c, c, c, c};
+        for (i64 i = 0; 2 * i < n; i += 4) {
+            std::memcpy(p + i, four, sizeof four);
+            std::memcpy(p + n - 4 - i, four, sizeof four);
+        }
+        return;
+    }
+    for (i64 i = 0; i < n; ++i) p[i] = c;
 }
 
 // Fills [x0, x1] on row y, which must be on the surface; the span is clipped.
@@ -324,12 +286,8 @@ void fill_ellipse_box(Surface& s, i64 x0, i64 y0, i64 a, i64 b, Color c) {
                 if (xs > xe) continue;
             }
             const i64 kb = a - j;
-            const bool upper = j >= k0 && j <= k1, lower = kb != j && kb >= k0 && kb <= k1;
-            if (upper && lower)
-                fill_pixels2(base + (y0 + j) * W + xs, base + (y0 + kb) * W + xs, xe - xs + 1, c);
-            else if (upper)
-                fill_pixels(base + (y0 + j) * W + xs, xe - xs + 1, c);
-            else if (lower)
+            if (j >= k0 && j <= k1) fill_pixels(base + (y0 + j) * W + xs, xe - xs + 1, c);
+            if (kb != j && kb >= k0 && kb <= k1)
                 fill_pixels(base + (y0 + kb) * W + xs, xe - xs + 1, c);
         }
         return;
@@ -397,36 +355,34 @@ void pen_disc(Surface& s, i64 x, i64 y, i64 w, Color c) {
 // A line's steps along its major axis: p = p0 + sp * i for i in [0, M); across it
 // q = q0 + sq * n_i with n_i = floor((2 i m + off) / 2M), where off picks the
 // tie (the smaller coordinate wins). Finds the steps [ia, ib] whose pixels are on
-// the surface, and n and the remainder at ia. T holds the products: 64 bits for
-// coordinates below 2^28, 128 beyond.
-template <class T>
+// the surface, and n and the remainder at ia, in 128-bit products.
 bool clip_steps(i64 p0, i64 q0, i64 M, i64 m, i64 sp, i64 sq, i64 np, i64 nq, i64 off, i64& ia_out,
                 i64& ib_out, i64& n_out, i64& r_out) {
-    const T two_m = T(2) * m, two_M = T(2) * M;
-    T ia = 0, ib = M - 1;
+    const i128 two_m = i128(2) * m, two_M = i128(2) * M;
+    i128 ia = 0, ib = M - 1;
     if (sp > 0) {
-        ia = std::max<T>(ia, -T(p0));
-        ib = std::min<T>(ib, T(np) - 1 - p0);
+        ia = std::max<i128>(ia, -i128(p0));
+        ib = std::min<i128>(ib, i128(np) - 1 - p0);
     } else {
-        ia = std::max<T>(ia, T(p0) - (np - 1));
-        ib = std::min<T>(ib, p0);
+        ia = std::max<i128>(ia, i128(p0) - (np - 1));
+        ib = std::min<i128>(ib, p0);
     }
-    T qlo, qhi;
+    i128 qlo, qhi;
     if (sq > 0) {
-        qlo = -T(q0);
-        qhi = T(nq) - 1 - q0;
+        qlo = -i128(q0);
+        qhi = i128(nq) - 1 - q0;
     } else {
-        qlo = T(q0) - (nq - 1);
+        qlo = i128(q0) - (nq - 1);
         qhi = q0;
     }
     if (m == 0) {
         if (qlo > 0 || qhi < 0) return false;
     } else {
-        ia = std::max(ia, ceil_div<T>(two_M * qlo - off, two_m));
-        ib = std::min(ib, floor_div<T>(two_M * (qhi + 1) - 1 - off, two_m));
+        ia = std::max(ia, ceil_div<i128>(two_M * qlo - off, two_m));
+        ib = std::min(ib, floor_div<i128>(two_M * (qhi + 1) - 1 - off, two_m));
     }
     if (ia > ib) return false;
-    const T n = two_m * ia + off;
+    const i128 n = two_m * ia + off;
     ia_out = i64(ia);
     ib_out = i64(ib);
     n_out = i64(n / two_M);
@@ -449,12 +405,7 @@ void thin_line(Surface& s, i64 x0, i64 y0, i64 x1, i64 y1, Color c) {
     const bool inside = x0 >= 0 && y0 >= 0 && x0 < s.width && y0 < s.height && x1 >= 0 && y1 >= 0 &&
                         x1 < s.width && y1 < s.height;
     if (!inside) {
-        constexpr i64 kSmall = i64(1) << 28;
-        const bool small = std::max({x0 < 0 ? -x0 : x0, y0 < 0 ? -y0 : y0, x1 < 0 ? -x1 : x1,
-                                     y1 < 0 ? -y1 : y1}) < kSmall;
-        const bool any = small ? clip_steps<i64>(p0, q0, M, m, sp, sq, np, nq, off, ia, ib, q, r)
-                               : clip_steps<i128>(p0, q0, M, m, sp, sq, np, nq, off, ia, ib, q, r);
-        if (!any) return;
+        if (!clip_steps(p0, q0, M, m, sp, sq, np, nq, off, ia, ib, q, r)) return;
     }
 
     const i64 count = ib - ia + 1;
@@ -478,44 +429,75 @@ void thin_line(Surface& s, i64 x0, i64 y0, i64 x1, i64 y1, Color c) {
     }
 }
 
-// The body of a wide line: the pixels whose centres lie within w/2 of the
-// segment between the (shifted) end points, measured across it.
-void line_body(Surface& s, double x0, double y0, double x1, double y1, double w, Color c) {
-    double dx = x1 - x0, dy = y1 - y0;
-    double len = std::sqrt(dx * dx + dy * dy);
-    if (len == 0) return;
-    double nx = -dy / len * (w / 2), ny = dx / len * (w / 2);
-    const double px[4] = {x0 + nx, x1 + nx, x1 - nx, x0 - nx};
-    const double py[4] = {y0 + ny, y1 + ny, y1 - ny, y0 - ny};
-    double ymin = std::min({py[0], py[1], py[2], py[3]});
-    double ymax = std::max({py[0], py[1], py[2], py[3]});
-    constexpr double eps = 1e-9;
-    double rs = std::max(std::ceil(ymin - eps), 0.0);
-    double re = std::min(std::floor(ymax + eps), double(s.height - 1));
-    if (rs > re) return;
-    for (i64 y = i64(rs); y <= i64(re); ++y) {
-        double yc = double(y);
-        double xl = INFINITY, xr = -INFINITY;
-        for (int e = 0; e < 4; ++e) {
-            double ax = px[e], ay = py[e], bx = px[(e + 1) & 3], by = py[(e + 1) & 3];
-            double lo = std::min(ay, by), hi = std::max(ay, by);
-            if (yc < lo - eps || yc > hi + eps) continue;
-            if (hi - lo < eps) {
-                xl = std::min({xl, ax, bx});
-                xr = std::max({xr, ax, bx});
-                continue;
-            }
-            double t = std::clamp((yc - ay) / (by - ay), 0.0, 1.0);
-            double x = ax + t * (bx - ax);
-            xl = std::min(xl, x);
-            xr = std::max(xr, x);
-        }
-        if (xl > xr) continue;
-        double a = std::max(std::ceil(xl - eps), -1.0);
-        double b = std::min(std::floor(xr + eps), double(s.width));
-        if (a > b) continue;
-        fill_span(s, y, i64(a), i64(b), c);
+// floor(w * a / sqrt(a^2 + b^2)) for w >= 0 and a, b not both 0, exactly: the
+// largest m with m^2 (a^2 + b^2) <= w^2 a^2.
+i64 floor_scaled(i64 w, i64 a, i64 b) {
+    a = a < 0 ? -a : a;
+    b = b < 0 ? -b : b;
+    const u128 len2 = u128(a) * u128(a) + u128(b) * u128(b);
+    const u128 target = u128(w) * u128(w) * u128(a) * u128(a);
+    i64 m = i64(static_cast<long double>(w) * static_cast<long double>(a) /
+                std::sqrt(static_cast<long double>(len2)));
+    m = std::clamp<i64>(m, 0, w);
+    while (m > 0 && u128(m) * u128(m) * len2 > target) --m;
+    while (m < w && u128(m + 1) * u128(m + 1) * len2 <= target) ++m;
+    return m;
+}
+
+// The body of a wide line that is neither horizontal nor vertical: the
+// parallelogram across the segment, its corners rounded to whole pixels, filled
+// row by row at the exact crossings of its edges.
+void slanted_body(Surface& s, i64 x0, i64 y0, i64 x1, i64 y1, i64 w, Color c) {
+    const i64 dx = x1 - x0, dy = y1 - y0;
+    // wx = w |dy| / L across x, wy = w |dx| / L across y. Rounded half away from
+    // zero, wx / 2 is floor((floor(wx) + 1) / 2) and (wx + 1) / 2 is floor(wx) / 2 + 1.
+    const i64 mx = floor_scaled(w, dy, dx), my = floor_scaled(w, dx, dy);
+    Point n{(mx + 1) / 2, (my + 1) / 2}, f{mx / 2 + 1, my / 2 + 1};
+    if (dx < 0) {
+        n.y = -n.y;
+        f.y = -f.y;
     }
+    if (dy < 0) {
+        std::swap(n, f);
+        n.x = -n.x;
+        f.x = -f.x;
+    }
+    const Point corner[4] = {
+        {x0 - n.x, y0 + n.y}, {x0 + f.x, y0 - f.y}, {x1 + f.x, y1 - f.y}, {x1 - n.x, y1 + n.y}};
+    i64 ymin = corner[0].y, ymax = corner[0].y;
+    for (const Point& p : corner) {
+        ymin = std::min(ymin, p.y);
+        ymax = std::max(ymax, p.y);
+    }
+    const i64 r0 = std::max<i64>(ymin, 0), r1 = std::min<i64>(ymax - 1, s.height - 1);
+    for (i64 y = r0; y <= r1; ++y) {
+        // The parallelogram is convex: a row crosses two of its edges, and the
+        // span runs from the first pixel right of one to the first right of the other.
+        i64 left = s.width, right = -1;
+        for (int e = 0; e < 4; ++e) {
+            const Point& a = corner[e];
+            const Point& b = corner[(e + 1) % 4];
+            if (y < std::min(a.y, b.y) || y >= std::max(a.y, b.y)) continue;
+            const i128 num = i128(y - a.y) * (b.x - a.x), den = b.y - a.y;
+            const i128 x = a.x + (den > 0 ? ceil_div(num, den) : ceil_div(-num, -den));
+            const i64 at = i64(std::clamp<i128>(x, -1, s.width));  // ceil(x), just off the surface
+            left = std::min(left, at);
+            right = std::max(right, at);
+        }
+        if (left < right) fill_span(s, y, left, right - 1, c);
+    }
+}
+
+// The body of a wide line: w rows or columns for an axis-aligned one, else the
+// slanted parallelogram.
+void line_body(Surface& s, i64 x0, i64 y0, i64 x1, i64 y1, i64 w, Color c) {
+    const i64 h = w / 2;
+    if (y0 == y1)
+        fill_rect(s, {std::min(x0, x1), y0 - h, std::max(x0, x1), y0 - h + w}, c);
+    else if (x0 == x1)
+        fill_rect(s, {x0 - h, std::min(y0, y1), x0 - h + w, std::max(y0, y1)}, c);
+    else
+        slanted_body(s, x0, y0, x1, y1, w, c);
 }
 
 // ---------------------------------------------------------------------------
@@ -645,9 +627,7 @@ void draw_line(Surface& s, Point from, Point to, const Pen& pen) {
     pen_disc(s, from.x, from.y, w, pen.color);
     if (from.x == to.x && from.y == to.y) return;
     pen_disc(s, to.x, to.y, w, pen.color);
-    const double shift = (w & 1) ? 0.0 : -0.5;
-    line_body(s, double(from.x) + shift, double(from.y) + shift, double(to.x) + shift,
-              double(to.y) + shift, double(w), pen.color);
+    line_body(s, from.x, from.y, to.x, to.y, w, pen.color);
 }
 
 }  // namespace plat

@@ -65,8 +65,7 @@ int64_t device_y(int64_t y) { return int64_t(g_canvas.cy) - y; }
 void render_text(const DrawRecord& r, plat::Color color) {
     if (!r.text) return;
     const plat::Font font{plat::Face::Sans, int(r.x2)};
-    const size_t length = std::strlen(r.text);
-    const int64_t line_height = plat::text_extent(font, r.text, length).height;
+    const int64_t line_height = plat::font_metrics(font).height;
     const int64_t left = device_x(r.x1);
     int64_t top = device_y(r.y1) - line_height;  // the first line lies above the anchor row
     const char* piece = r.text;
