@@ -2,13 +2,15 @@
 //
 // Each record has one owner module, named beside it, which defines it; the other
 // modules read and set its fields directly where their behaviour says so. Menu
-// check marks are always set by command id.
+// check marks are always set by command id. Code outside the library sees it
+// only through the accessors of library_access.h.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 
 #include "../platform/platform.h"
+#include "library_access.h"
 #include "tovik.h"
 
 // ---------------------------------------------------------------------------
@@ -102,10 +104,9 @@ void gx_render(const DrawRecord& r);
 // Script recording and playback (script.cpp)
 // ---------------------------------------------------------------------------
 
-constexpr const char* kScriptFileName = "TOVIK.SCR";
-
-// Recording and playback each have a stream of their own on the one script file;
-// script.cpp decides how they share it (see script_record_event).
+// Recording and playback each have a stream of their own on the one script file
+// (its name and path: library_access.h); script.cpp decides how they share it (see
+// script_record_event).
 struct ScriptState {
     // Recording: the file is opened by the first write and closed at the stop.
     bool recording = false;
@@ -125,10 +126,6 @@ struct ScriptState {
 };
 extern ScriptState g_script;
 
-// From now on the script file is opened at path (kept alive by the caller) instead of
-// "TOVIK.SCR" in the current directory; its messages still name "TOVIK.SCR". NULL
-// restores the usual file. For the headless backend's unattended run.
-void script_set_path(const char* path);
 // Appends one statement for the event to the recording (periodic: record_run).
 void script_write_event(int kind, int32_t x, int32_t y, int8_t key);
 // The recording rules, applied by the wait to every event it delivers.

@@ -101,3 +101,15 @@ intptr_t log_window_proc(const plat::Message& m) {
             return plat::default_proc(m);
     }
 }
+
+int lib::log_line_count() {
+    if (g_log.oldest == -1) return 0;
+    int n = (g_log.next - g_log.oldest + kLogSlots) % kLogSlots;
+    return n == 0 ? kLogSlots : n;
+}
+
+const char* lib::log_line(int index) {
+    if (index < 0 || index >= log_line_count()) return nullptr;
+    const char* line = g_log.lines[(g_log.oldest + index) % kLogSlots];
+    return line ? line : "";
+}

@@ -132,3 +132,8 @@ extern "C" int gx_close(void) {
     script_close();
     return 1;
 }
+
+plat::WindowId lib::graphics_window() { return g_canvas.graphics; }
+plat::WindowId lib::log_window() { return g_canvas.log; }
+plat::MenuId lib::run_menu() { return g_canvas.run_menu; }
+const plat::Surface& lib::canvas() { return g_canvas.canvas; }

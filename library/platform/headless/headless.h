@@ -1,5 +1,5 @@
 // Controls of the headless backend that the headless test interface
-// (library/src/headless_control.cpp) reaches through.
+// (headless_control.cpp) reaches through.
 #pragma once
 
 #include <string>
