@@ -45,8 +45,6 @@ struct CanvasState {
 };
 extern CanvasState g_canvas;
 
-// Copies the canvas to the graphics window if it is dirty, and clears the flag.
-void gx_present();
 intptr_t graphics_window_proc(const plat::Message& m);
 
 // ---------------------------------------------------------------------------
@@ -163,6 +161,9 @@ struct RunState {
 };
 extern RunState g_run;
 
+// Copies the canvas to the graphics window if it is dirty (and the library is
+// open), and clears the flag.
+void gx_present();
 // One pass of the pump: takes at most one message (blocking first when allowed),
 // dispatches it and presents. Returns true when it took the quit message.
 bool gx_pump_one(bool may_block, bool timer_ends_block);
