@@ -42,11 +42,6 @@ bool queue_has_messages();
 // Stops every timer of a window (destroy_window does this).
 void kill_window_timers(WindowId w);
 
-// Forget every window, class, menu, message and timer (the headless backend's
-// reset between runs).
-void reset_queue();
-void reset_windows();
-
 namespace backend {
 
 int64_t now_ms();

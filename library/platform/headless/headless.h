@@ -11,8 +11,6 @@ namespace plat::headless {
 void set_screen_size(int width, int height);
 void set_client_size(int width, int height);
 
-void advance_clock(int64_t ms);
-
 using IdleHook = void (*)(void* user);
 using StallHandler = void (*)(const char* message, void* user);
 // What a window's client area shows: its own surface, or the frame it was last

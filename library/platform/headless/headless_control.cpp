@@ -202,7 +202,6 @@ void tvh_set_minimised(TvhWindow which, int minimised) {
 }
 
 int64_t tvh_now_ms(void) { return plat::now_ms(); }
-void tvh_advance_clock(int64_t ms) { plat::headless::advance_clock(ms); }
 
 void tvh_set_idle_hook(TvhIdleHook hook, void* user) { plat::headless::set_idle_hook(hook, user); }
 
