@@ -6,6 +6,7 @@
 // only through the accessors of library_access.h.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 
@@ -65,6 +66,10 @@ extern MessageLog g_log;
 intptr_t log_window_proc(const plat::Message& m);
 // Appends an already formatted line (what gx_log_printf does after formatting).
 void log_append(char* text);
+// Formats as vsnprintf does into buffer, cut to kFormatBuffer - 1 characters; an
+// encoding error leaves it empty. Returns the characters kept, or a negative
+// number for an encoding error. (gx_log_printf and gx_printf_text.)
+int format_cut(char (&buffer)[kFormatBuffer], const char* format, va_list args);
 
 // ---------------------------------------------------------------------------
 // Drawing (drawing.cpp)
