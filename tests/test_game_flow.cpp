@@ -9,6 +9,7 @@
 #include <iomanip>
 #include <sstream>
 
+#include "frame_hash.h"
 #include "game_flow.h"
 #include "library_fixture.h"
 
@@ -27,12 +28,6 @@ struct Seen {
     uint64_t frame_hash;  // the canvas after the event's redraw
 };
 
-uint64_t fnv1a(const uint32_t* pixels, size_t count) {
-    uint64_t h = 1469598103934665603ull;
-    for (size_t i = 0; i < count; ++i) h = (h ^ pixels[i]) * 1099511628211ull;
-    return h;
-}
-
 // Runs game_main to its end. `plan` is called each time the game waits for input
 // (before the next tick), with what the game has done so far; it feeds input. When
 // the plan feeds nothing and the game would wait for ever, the window is closed.
@@ -50,7 +45,7 @@ struct GameRun {
     static void observe(int kind, const GameState* state, const Swarm* swarm, void* user) {
         GameRun& run = *static_cast<GameRun*>(user);
         Seen s{kind, state != nullptr, state ? *state : GameState{}, swarm ? *swarm : Swarm{},
-               fnv1a(tvh_canvas_pixels(), size_t(601) * 540)};
+               fnv1a64(tvh_canvas_pixels(), size_t(601) * 540)};
         run.seen.push_back(s);
     }
     static void idle(void* user) {
@@ -61,7 +56,7 @@ struct GameRun {
     }
     static void stall(const char*, void*) { tvh_close_window(TVH_GRAPHICS); }
     static void present(const uint32_t* pixels, int w, int h, void* user) {
-        static_cast<GameRun*>(user)->presented.push_back(fnv1a(pixels, size_t(w) * size_t(h)));
+        static_cast<GameRun*>(user)->presented.push_back(fnv1a64(pixels, size_t(w) * size_t(h)));
     }
 
     void play() {
