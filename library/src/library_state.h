@@ -75,13 +75,14 @@ int format_cut(char (&buffer)[kFormatBuffer], const char* format, va_list args);
 // Drawing (drawing.cpp)
 // ---------------------------------------------------------------------------
 
+// The kinds of DrawRecord, numbered from 0 in this order.
 enum ShapeKind : uint32_t {
-    GX_SHAPE_TRIANGLE = 0,
-    GX_SHAPE_RECTANGLE = 1,
-    GX_SHAPE_OVAL = 2,
-    GX_SHAPE_LINE = 3,
-    GX_SHAPE_PIXEL = 4,
-    GX_SHAPE_TEXT = 5,
+    GX_SHAPE_TRIANGLE,
+    GX_SHAPE_RECTANGLE,
+    GX_SHAPE_OVAL,
+    GX_SHAPE_LINE,
+    GX_SHAPE_PIXEL,
+    GX_SHAPE_TEXT,
 };
 
 struct DrawRecord {
