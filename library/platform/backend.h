@@ -54,7 +54,7 @@ namespace backend {
 
 // Called by the queue for timer deadlines (set_timer, peek, wait) and by now_ms.
 int64_t now_ms();
-// Called by screen_size, which gx_open calls once.
+// Called by screen_size, which the library's open calls once.
 Extent screen_size();
 
 // Makes the native window and sets client_width and client_height, before the

@@ -44,8 +44,8 @@ struct Surface {
     int height = 0;
     std::vector<uint32_t> pixels;
 
-    // Called by gx_open for the canvas, by create_window for a window's surface, and
-    // by the desktop backend when a window's drawing area changes size.
+    // Called by the library's open for the canvas, by create_window for a window's
+    // surface, and by the desktop backend when a window's drawing area changes size.
     void resize(int w, int h, Color fill = 0);
     uint32_t* row(int y) { return pixels.data() + size_t(y) * size_t(width); }
     const uint32_t* row(int y) const { return pixels.data() + size_t(y) * size_t(width); }
@@ -59,7 +59,7 @@ void copy_surface(Surface& dst, const Surface& src, int w, int h);
 // Writes a surface, or the top-left width x height of pixels laid out width to a
 // row, as an 8-bit RGB PNG. Returns false when the file cannot be written (errno
 // then tells why, when the system said). Called by the headless test controls
-// (tvh_save_*_png, the unattended run's last frame) only.
+// only (their PNG output, the unattended run's last frame).
 bool save_png(const Surface& s, const char* path);
 bool save_png(const uint32_t* pixels, int width, int height, const char* path);
 
@@ -108,20 +108,21 @@ enum class WindowStyle {
     Overlapped,  // sizable, minimisable: the log window
 };
 
-// Called by gx_open for both classes, before it creates the windows (unless a
-// previous instance is given). Registering a name again replaces its procedure.
+// Called by the library's open for both classes, before it creates the windows
+// (unless a previous instance is given). Registering a name again replaces its
+// procedure.
 void register_class(const char* class_name, WindowProc proc);
 
 // Creates a top-level window of outer size w x h at (x, y), hidden. Its procedure
 // receives Create and then Size before this returns. Returns kNoWindow when the
 // class is unknown or the backend cannot make the window (no display). Called by
-// gx_open, for the graphics window and then the log window.
+// the library's open, for the graphics window and then the log window.
 WindowId create_window(const char* class_name, const char* title, WindowStyle style, int x, int y,
                        int w, int h);
 
 // Makes a hidden window visible in its current size and position; a minimised
-// window stays minimised. No effect on a destroyed window. Called by gx_open for
-// both windows, and by gx_set_logging when logging is turned on (the log window).
+// window stays minimised. No effect on a destroyed window. Called by the library's
+// open for both windows, and for the log window when logging is turned on.
 void show_window(WindowId w);
 
 // The drawable area in window-relative pixels: (0, 0) to the client size; empty
@@ -129,7 +130,8 @@ void show_window(WindowId w);
 // (to place the origin) and by the message log each time it paints a line.
 Rect client_rect(WindowId w);
 
-// Called by gx_open, to lay the log window along the bottom third of the screen.
+// Called by the library's open, to lay the log window along the bottom third of
+// the screen.
 Extent screen_size();
 
 // Destroys the window: its procedure receives Destroy, its timers stop, and every
@@ -154,8 +156,8 @@ void window_changed(WindowId w, Rect area);
 
 // Shows the top-left of src in the window's client area at once (the backend
 // copies it into the window's surface, or shows src itself where it can). Called by
-// the event wait's gx_present, while the canvas is dirty: after each pass, before
-// the wait blocks, and for the graphics window's Paint.
+// the event wait while the canvas is dirty: after each pass, before the wait
+// blocks, and for the graphics window's Paint.
 void present(WindowId w, const Surface& src);
 
 // Moves the window's pixels up by dy rows; the rows uncovered at the bottom keep
@@ -201,13 +203,14 @@ intptr_t dispatch(const Message& m);
 
 // A periodic timer on the monotonic clock: the first message after period_ms,
 // then one per period (at most one pending). Replaces a timer of the same id.
-// Called by gx_open, to start the 100 ms frame timer on the graphics window.
+// Called by the library's open, to start the 100 ms frame timer on the graphics
+// window.
 void set_timer(WindowId w, int id, int period_ms);
 // Called by the event wait when the graphics window is destroyed or a quit comes.
 void kill_timer(WindowId w, int id);
 
 // Milliseconds on the backend's monotonic clock (virtual when headless). Called by
-// the headless test controls (tvh_now_ms); the queue reads the backend's clock itself.
+// the headless test controls; the queue reads the backend's clock itself.
 int64_t now_ms();
 
 // ---------------------------------------------------------------------------
@@ -237,12 +240,13 @@ void append_menu(MenuId menu, const char* text, int32_t id, unsigned flags, Menu
 void set_menu(WindowId w, MenuId bar);
 // Sets or removes the check mark of every item with that command id. Called each
 // time logging, recording or playback is switched on or off: by the Run commands,
-// gx_set_logging and the script module (also when a stream stops by itself).
+// the library's logging switch and the script module (also when a stream stops by
+// itself).
 void check_menu_item(MenuId menu, int32_t id, bool checked);
 // Called by the desktop backend when it builds its native menu (on menu_changed),
 // and by the headless test controls.
 const std::vector<MenuItem>* menu_items(MenuId menu);
-// Called by the headless test controls (tvh_menu_title).
+// Called by the headless test controls, for the menu bar's title.
 MenuId window_menu(WindowId w);
 
 // Choosing an enabled item of a window's menu posts Command with its id.
@@ -272,16 +276,17 @@ struct Point {
 // strip and for a repaint, and inside the platform for rectangles and opaque text.
 void fill_rect(Surface& s, const Rect& r, Color c);
 // A box [left, right) x [top, bottom): outline with the pen, inside with the brush.
-// Called by gx_render for rectangles, and by gx_clear for the framed white canvas.
+// Called by the library's renderer for rectangles, and when the library clears the
+// canvas (white inside a black frame).
 void draw_rectangle(Surface& s, const Rect& box, const Pen& pen, const Brush& brush);
-// Called by gx_render for circles, whose box it makes from the centre and radius.
+// Called by the library's renderer for circles, boxed by their centre and radius.
 void draw_ellipse(Surface& s, const Rect& box, const Pen& pen, const Brush& brush);
-// Called by gx_render for triangle records (no public call makes them yet).
+// Called by the library's renderer for triangles (no public call draws them yet).
 void draw_polygon(Surface& s, const Point* points, int count, const Pen& pen, const Brush& brush);
 // Start pixel drawn, end pixel not (width 0 or 1); wide lines have round caps.
-// Called by gx_render for lines.
+// Called by the library's renderer for lines.
 void draw_line(Surface& s, Point from, Point to, const Pen& pen);
-// Called by gx_render for pixel records (no public call makes them yet).
+// Called by the library's renderer for pixels (no public call draws them yet).
 void set_pixel(Surface& s, int64_t x, int64_t y, Color c);
 
 // ---------------------------------------------------------------------------
@@ -308,13 +313,13 @@ struct FontMetrics {
 
 // Called by the message log for its line height, each time it paints a line.
 FontMetrics font_metrics(const Font& f);
-// Width of the text's glyph advances and the cell height. Called by gx_render once
-// per text, for the height of its lines.
+// Width of the text's glyph advances and the cell height. Called by the library's
+// renderer once per text, for the height of its lines.
 Extent text_extent(const Font& f, const char* text, size_t length);
 // Draws one line with its cell's top-left at (x, y). Transparent unless opaque is
-// set, in which case the cell is first filled with background. Called by gx_render
-// for each line of a text (transparent) and by the message log for each line it
-// paints (opaque, on white).
+// set, in which case the cell is first filled with background. Called by the
+// library's renderer for each line of a text (transparent) and by the message log
+// for each line it paints (opaque, on white).
 void draw_text(Surface& s, const Font& f, int64_t x, int64_t y, const char* text, size_t length,
                Color color, bool opaque = false, Color background = 0xFFFFFF);
 
