@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -61,10 +62,6 @@ std::string circle(const std::string& color, int x, int y, int radius) {
     return color + format(" circle at (%d,%d), radius %d", x, y, radius);
 }
 
-std::string circle(const std::string& color, FieldPoint p, int radius) {
-    return circle(color, p.x, p.y, radius);
-}
-
 std::string line(int x1, int y1, int x2, int y2, int width) {
     char buffer[200];
     std::snprintf(buffer, sizeof buffer, "black line from (%d,%d) to (%d,%d), width %d", x1, y1, x2,
@@ -78,29 +75,11 @@ std::string text(const std::string& color, int x, int y, const std::string& s) {
     return color + buffer;
 }
 
-// The eleven lines of a beetle's figure with the given leg directions (offsets to
-// the heading, right-hand side first).
-std::vector<std::string> figure(int x, int y, int size, const std::string& color, int heading,
-                                const int (&legs)[6]) {
-    int w = int(size * 0.1);
-    if (w < 1) w = 1;
+std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
     std::vector<std::string> v;
-    for (int d : legs) {
-        const FieldPoint end = polar_offset(x, y, 2 * size, heading + d);
-        v.push_back(line(x, y, end.x, end.y, w));
-    }
-    int h = size / 3 < 2 ? 2 : size / 3;
-    const FieldPoint head = polar_offset(x, y, size + h, heading);
-    v.push_back(circle("black", x, y, size));
-    v.push_back(circle(color, x, y, size - w));
-    v.push_back(circle("black", head, h));
-    v.push_back(circle(color, head, h - w));
-    v.push_back(circle("chalk", x + size / 3, y + size / 3, size / 4));
+    for (const std::vector<std::string>& p : parts) v.insert(v.end(), p.begin(), p.end());
     return v;
 }
-
-constexpr int kPose0[6] = {-85, -105, -125, 80, 95, 110};
-constexpr int kPose1[6] = {-80, -95, -110, 85, 105, 125};
 
 void expect_lines(const std::vector<std::string>& got, const std::vector<std::string>& want,
                   const std::string& what) {
@@ -108,20 +87,21 @@ void expect_lines(const std::vector<std::string>& got, const std::vector<std::st
     for (size_t k = 0; k < want.size(); ++k) EXPECT_EQ(got[k], want[k]) << what << ": call " << k;
 }
 
-// The splat's red circles for a squashed beetle drawn right after game_srand(seed),
-// read from a reference run of the generator; leaves the generator after them.
-std::vector<std::string> reference_splat(int32_t seed, int x, int y, int size) {
+// The generator's state after game_srand(seed) and `draws` numbers drawn.
+uint32_t state_after_draws(int32_t seed, int draws) {
     game_srand(seed);
-    std::vector<std::string> v;
-    const int n = game_rand() % (2 * size);
-    for (int k = 0; k <= n; ++k) {
-        const int angle = game_rand() % 360;
-        const int distance = game_rand() % (2 * size);
-        const int radius = game_rand() % (2 * (size / 2));
-        v.push_back(circle("red", polar_offset(x, y, distance, angle), radius));
-    }
-    return v;
+    for (int k = 0; k < draws; ++k) game_rand();
+    return game_rand_state();
 }
+
+// The splat of a beetle of size 5 right after game_srand(1), whose first seven numbers
+// are 41, 18467, 6334, 26500, 19169, 15724, 11478: 41 % 10 + 1 = 2 circles; angle
+// 18467 % 360 = 107, distance 6334 % 10 = 4, radius 26500 % 4 = 0, so offset (-1, 3);
+// angle 19169 % 360 = 89, distance 15724 % 10 = 4, radius 11478 % 4 = 2: offset (0, 3).
+std::vector<std::string> seed_1_splat(int x, int y) {
+    return {circle("red", x - 1, y + 3, 0), circle("red", x, y + 3, 2)};
+}
+constexpr int kSeed1SplatDraws = 7;
 
 // ---- One beetle ------------------------------------------------------------------------
 
@@ -144,15 +124,31 @@ TEST_F(BeetleDrawing, LiveBeetleDrawsItsFigureAndNoRandomNumber) {
 }
 
 TEST_F(BeetleDrawing, LegPoses) {
+    // Size 9 at (-50, 60), heading 200: legs 18 long and 1 wide; in pose 0 at 115, 95,
+    // 75, 280, 295, 310 degrees, in the other pose at 120, 105, 90, 285, 305, 325.
+    const std::vector<std::string> pose0 = {
+        line(-50, 60, -57, 76, 1), line(-50, 60, -51, 77, 1), line(-50, 60, -46, 77, 1),
+        line(-50, 60, -47, 43, 1), line(-50, 60, -43, 44, 1), line(-50, 60, -39, 47, 1),
+    };
+    const std::vector<std::string> pose1 = {
+        line(-50, 60, -58, 75, 1), line(-50, 60, -54, 77, 1), line(-50, 60, -50, 77, 1),
+        line(-50, 60, -46, 43, 1), line(-50, 60, -40, 46, 1), line(-50, 60, -36, 50, 1),
+    };
+    // Body 9 and 8; head radius 3 and 2 at 12 along 200 degrees: (-61, 56); spot of
+    // radius 2 at (-47, 63).
+    const std::vector<std::string> body = {
+        circle("black", -50, 60, 9), circle("gold", -50, 60, 8),  circle("black", -61, 56, 3),
+        circle("gold", -61, 56, 2),  circle("chalk", -47, 63, 2),
+    };
     struct Case {
         int32_t leg_phase;
-        const int (&legs)[6];
-    } cases[] = {{0, kPose0}, {1, kPose1}, {7, kPose1}};
+        const std::vector<std::string>& legs;
+    } cases[] = {{0, pose0}, {1, pose1}, {7, pose1}};
     for (const Case& c : cases) {
         int32_t state = BEETLE_ALIVE;
         mark();
         draw_beetle(-50, 60, 9, GX_GOLD, 200, 5, state, c.leg_phase, 1);
-        expect_lines(since_mark(), figure(-50, 60, 9, "gold", 200, c.legs),
+        expect_lines(since_mark(), joined({c.legs, body}),
                      "leg phase " + std::to_string(c.leg_phase));
     }
 }
@@ -177,11 +173,17 @@ TEST_F(BeetleDrawing, SquashedBeetleSplatsCountsDownAndShowsPointsWhileAboveOne)
         int32_t state_before, state_after;
         bool points;
     } cases[] = {{2, 1, false}, {3, 2, true}, {BEETLE_SQUASHED, 4, true}};
+    // Size 5 at (20, 30), heading 45, pose 0: legs at 320, 300, 280, 125, 140, 155.
+    const std::vector<std::string> figure = {
+        line(20, 30, 27, 24, 1),        line(20, 30, 25, 22, 1),        line(20, 30, 21, 21, 1),
+        line(20, 30, 15, 38, 1),        line(20, 30, 13, 36, 1),        line(20, 30, 11, 34, 1),
+        circle("black", 20, 30, 5),     circle("sea green", 20, 30, 4), circle("black", 24, 34, 2),
+        circle("sea green", 24, 34, 1), circle("chalk", 21, 31, 1),
+    };
+    const uint32_t after_splat = state_after_draws(1, kSeed1SplatDraws);
     for (const Case& c : cases) {
         const std::string what = "state " + std::to_string(c.state_before);
-        std::vector<std::string> want = reference_splat(1, 20, 30, 5);
-        const uint32_t after_splat = game_rand_state();
-        for (const std::string& s : figure(20, 30, 5, "sea green", 45, kPose0)) want.push_back(s);
+        std::vector<std::string> want = joined({seed_1_splat(20, 30), figure});
         if (c.points) {
             want.push_back(text("black", 16, 21, "13"));
             want.push_back(text("black", 14, 19, "13"));
@@ -253,9 +255,22 @@ TEST_F(BeetleDrawing, SwarmDrawsBeetlesThatAreNotGoneInIndexOrder) {
     for (Beetle& b : s.beetles) b.state = BEETLE_GONE;
     s.beetles[3] = Beetle{100, 50, 5, 9, GX_ORANGE, 10, BEETLE_ALIVE, 1};
     s.beetles[7] = Beetle{-60, -20, 5, 9, GX_PINK, 300, 2, 0};
-    std::vector<std::string> want = figure(100, 50, 5, "orange", 10, kPose1);
-    for (const std::string& line : reference_splat(1, -60, -20, 5)) want.push_back(line);
-    for (const std::string& line : figure(-60, -20, 5, "pink", 300, kPose0)) want.push_back(line);
+    // Beetle 3: size 5 at (100, 50), heading 10, pose 1 (legs at 290, 275, 260, 95, 115,
+    // 135); beetle 7: the seed's splat, then size 5 at (-60, -20), heading 300, pose 0
+    // (legs at 215, 195, 175, 20, 35, 50).
+    const std::vector<std::string> beetle3 = {
+        line(100, 50, 103, 41, 1),    line(100, 50, 100, 41, 1),    line(100, 50, 99, 41, 1),
+        line(100, 50, 100, 59, 1),    line(100, 50, 96, 59, 1),     line(100, 50, 93, 57, 1),
+        circle("black", 100, 50, 5),  circle("orange", 100, 50, 4), circle("black", 106, 51, 2),
+        circle("orange", 106, 51, 1), circle("chalk", 101, 51, 1),
+    };
+    const std::vector<std::string> beetle7 = {
+        line(-60, -20, -68, -25, 1),  line(-60, -20, -69, -22, 1),  line(-60, -20, -69, -20, 1),
+        line(-60, -20, -51, -17, 1),  line(-60, -20, -52, -15, 1),  line(-60, -20, -54, -13, 1),
+        circle("black", -60, -20, 5), circle("pink", -60, -20, 4),  circle("black", -57, -26, 2),
+        circle("pink", -57, -26, 1),  circle("chalk", -59, -19, 1),
+    };
+    const std::vector<std::string> want = joined({beetle3, seed_1_splat(-60, -20), beetle7});
 
     game_srand(1);
     mark();

@@ -1,6 +1,7 @@
 // The game's main sequence, played on the headless backend.
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <iomanip>
 #include <sstream>
 
+#include "frame_hash.h"
 #include "game_flow.h"
 #include "library_fixture.h"
 
@@ -27,41 +29,40 @@ struct Seen {
     uint64_t frame_hash;  // the canvas after the event's redraw
 };
 
-uint64_t fnv1a(const uint32_t* pixels, size_t count) {
-    uint64_t h = 1469598103934665603ull;
-    for (size_t i = 0; i < count; ++i) h = (h ^ pixels[i]) * 1099511628211ull;
-    return h;
-}
-
-// Runs game_main to its end. `plan` is called each time the game waits for input
-// (before the next tick), with what the game has done so far; it feeds input. When
-// the plan feeds nothing and the game would wait for ever, the window is closed.
+// Runs game_main to its end. `plan` feeds input, keyed to the events the game has
+// received (seen): it runs once before the first event and once after each later
+// one (a burst of events that needs no wait in between counts as one), at the first
+// wait after it that would block, however often the library blocks in between.
+// When the plan feeds nothing and the game would wait for ever, or once the game
+// has received more than max_events events, the window is closed.
 struct GameRun {
     std::function<void(GameRun&)> plan;
     std::vector<Seen> seen;
     std::vector<uint64_t> presented;
-    int idle_calls = 0;
-    int max_idle_calls = 100;  // then the window is closed
+    size_t max_events = 100;
+    size_t planned = SIZE_MAX;  // how many events the game had received when the plan last ran
     int result = -1;
 
+    size_t events() const { return seen.size(); }
     const Seen& last() const { return seen.back(); }
     bool playing() const { return !seen.empty() && seen.back().playing; }
 
     static void observe(int kind, const GameState* state, const Swarm* swarm, void* user) {
         GameRun& run = *static_cast<GameRun*>(user);
         Seen s{kind, state != nullptr, state ? *state : GameState{}, swarm ? *swarm : Swarm{},
-               fnv1a(tvh_canvas_pixels(), size_t(601) * 540)};
+               fnv1a64(tvh_canvas_pixels(), size_t(601) * 540)};
         run.seen.push_back(s);
     }
     static void idle(void* user) {
         GameRun& run = *static_cast<GameRun*>(user);
-        ++run.idle_calls;
+        if (run.events() == run.planned) return;  // no event since the plan last ran
+        run.planned = run.events();
         if (run.plan) run.plan(run);
-        if (run.idle_calls > run.max_idle_calls) tvh_close_window(TVH_GRAPHICS);
+        if (run.events() > run.max_events) tvh_close_window(TVH_GRAPHICS);
     }
     static void stall(const char*, void*) { tvh_close_window(TVH_GRAPHICS); }
     static void present(const uint32_t* pixels, int w, int h, void* user) {
-        static_cast<GameRun*>(user)->presented.push_back(fnv1a(pixels, size_t(w) * size_t(h)));
+        static_cast<GameRun*>(user)->presented.push_back(fnv1a64(pixels, size_t(w) * size_t(h)));
     }
 
     void play() {
@@ -94,7 +95,7 @@ bool same_layout(const Swarm& a, const Swarm& b) {
 TEST(GameFlow, QuitOnTheTitleScreenEndsWithoutAGame) {
     GameRun run;
     run.plan = [](GameRun& r) {
-        if (r.idle_calls == 3) tvh_menu_command(8);
+        if (r.events() == 2) tvh_menu_command(kCmdQuit);
     };
     run.play();
     EXPECT_EQ(run.result, 0);
@@ -107,7 +108,7 @@ TEST(GameFlow, QuitOnTheTitleScreenEndsWithoutAGame) {
 TEST(GameFlow, TheFirstClickSeedsTheGameWithItsX) {
     GameRun run;
     run.plan = [](GameRun& r) {
-        if (r.idle_calls == 2) click_at(-37, 100);
+        if (r.events() == 1) click_at(-37, 100);
     };
     run.play();
     ASSERT_GE(run.seen.size(), 2u);
@@ -130,10 +131,10 @@ TEST(GameFlow, AKeyOnlyRedraws) {
     GameRun run;
     int key_event = -1;
     run.plan = [&](GameRun& r) {
-        if (r.idle_calls == 1) click_at(0, 0);
-        if (r.idle_calls == 4) {
+        if (r.events() == 0) click_at(0, 0);
+        if (r.events() == 3) {
             tvh_type_char('k');
-            key_event = int(r.seen.size());
+            key_event = int(r.events());
         }
     };
     run.play();
@@ -160,21 +161,21 @@ TEST(GameFlow, ThePauseButtonStopsAndRestartsTheGame) {
     size_t paused_at = 0, resumed_at = 0;
     int red_label = -1, green_label = -1;
     run.plan = [&](GameRun& r) {
-        if (r.idle_calls == 1) click_at(0, 0);
+        if (r.events() == 0) click_at(0, 0);
         if (!r.playing()) return;
         const Swarm& s = r.last().swarm;
-        if (paused_at == 0 && r.seen.size() > 3) {
+        if (paused_at == 0 && r.events() > 3) {
             red_label = pause_label_pixels(0xFF0000);
             click_at(-270, -232);
-            paused_at = r.seen.size();
-        } else if (paused_at && r.seen.size() == paused_at + 3) {
+            paused_at = r.events();
+        } else if (paused_at && r.events() == paused_at + 3) {
             green_label = pause_label_pixels(0x006633);
             const Beetle& b = s.beetles[first_alive(s)];
             click_at(b.x, b.y);  // no hit while paused
-        } else if (paused_at && r.seen.size() == paused_at + 5) {
+        } else if (paused_at && r.events() == paused_at + 5) {
             click_at(-250, -240);
-            resumed_at = r.seen.size();
-        } else if (resumed_at && r.seen.size() == resumed_at + 2) {
+            resumed_at = r.events();
+        } else if (resumed_at && r.events() == resumed_at + 2) {
             tvh_close_window(TVH_GRAPHICS);
         }
     };
@@ -195,9 +196,9 @@ TEST(GameFlow, ThePauseButtonStopsAndRestartsTheGame) {
 
 TEST(GameFlow, ClearingALevelScoresAtTheOldLevelAndRaisesItAfterTheFourthRedraw) {
     GameRun run;
-    run.max_idle_calls = 1000;
+    run.max_events = 1000;
     run.plan = [&](GameRun& r) {
-        if (r.idle_calls == 1) click_at(0, 0);
+        if (r.events() == 0) click_at(0, 0);
         if (!r.playing()) return;
         const Swarm& s = r.last().swarm;
         int i = first_alive(s);
@@ -236,9 +237,9 @@ TEST(GameFlow, ClearingALevelScoresAtTheOldLevelAndRaisesItAfterTheFourthRedraw)
 
 TEST(GameFlow, TheTitleBeetleSwingsItsLegsEvery2000Ticks) {
     GameRun run;
-    run.max_idle_calls = 3000;
+    run.max_events = 3000;
     run.plan = [](GameRun& r) {
-        if (r.seen.size() >= 2001) tvh_menu_command(8);
+        if (r.events() >= 2001) tvh_menu_command(kCmdQuit);
     };
     run.play();
     ASSERT_GE(run.seen.size(), 2001u);
@@ -296,9 +297,9 @@ TEST_F(Replay, ALiveGameReplaysToTheSameStateAndFrames) {
     GameRun run;
     int clicks = 0;
     run.plan = [&](GameRun& r) {
-        int n = r.idle_calls;
-        if (n == 1) tvh_menu_command(5);  // record from the start
-        if (n == 4) click_at(-123, 40);
+        size_t n = r.events();
+        if (n == 0) tvh_menu_command(kCmdRecord);  // record from the start
+        if (n == 2) click_at(-123, 40);
         if (!r.playing()) return;
         const Swarm& s = r.last().swarm;
         if (n % 7 == 0 && clicks < 12) {
@@ -306,10 +307,10 @@ TEST_F(Replay, ALiveGameReplaysToTheSameStateAndFrames) {
             if (i >= 0) click_at(s.beetles[i].x + 2, s.beetles[i].y - 1), ++clicks;
         }
         if (n == 40) click_at(-270, -232);  // pause
-        if (n == 45) tvh_type("zq");
+        if (n == 45) tvh_type("zq");        // two key events at once: the plan next runs at 47
         if (n == 50) click_at(-270, -232);  // resume
         if (n == 90) {
-            tvh_menu_command(5);  // stop recording, then close
+            tvh_menu_command(kCmdRecord);  // stop recording, then close
             tvh_close_window(TVH_GRAPHICS);
         }
     };

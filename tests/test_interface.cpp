@@ -132,7 +132,7 @@ TEST_F(Interface, KeysArriveAsTheHeaderSays) {
 class ScriptPath : public ScriptDirectory {
   protected:
     void TearDown() override {
-        script_set_path(nullptr);
+        lib::use_script_file(nullptr);
         ScriptDirectory::TearDown();
     }
 };
@@ -142,7 +142,7 @@ TEST_F(ScriptPath, PlaybackAndRecordingUseThePathAndTheMessagesTheUsualName) {
     std::filesystem::create_directory("elsewhere");
     const std::string path = (dir_ / "elsewhere" / "moves").string();
     std::ofstream(path, std::ios::binary) << "TOVIK_MOUSE(3, -4);\r\n";
-    script_set_path(path.c_str());
+    lib::use_script_file(path.c_str());
 
     run_command(kCmdPlayback);
     EXPECT_EQ(next_event(), mouse(3, -4));

@@ -71,8 +71,9 @@ void tvh_set_minimised(TvhWindow which, int minimised);
 
 /* ---- Clock ---------------------------------------------------------------- */
 
+/* The virtual clock in milliseconds: 0 at the start, it moves only when a wait
+ * blocks, straight to the next tick's deadline. */
 int64_t tvh_now_ms(void);
-void tvh_advance_clock(int64_t ms);
 
 /* Called each time a wait would block, before the clock jumps: the hook may feed
  * input. NULL removes it. */

@@ -92,9 +92,4 @@ void kill_window_timers(WindowId w) {
 
 int64_t now_ms() { return backend::now_ms(); }
 
-void reset_queue() {
-    g_queue.clear();
-    g_timers.clear();
-}
-
 }  // namespace plat

@@ -171,10 +171,4 @@ MenuId window_menu(WindowId w) {
     return r ? r->menu : 0;
 }
 
-void reset_windows() {
-    g_classes.clear();
-    g_windows.clear();
-    g_menus.clear();
-}
-
 }  // namespace plat

@@ -8,7 +8,6 @@
 // INT_MAX, and the message says so with the two numbers.
 #include <climits>
 #include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -212,15 +211,11 @@ int gx_printf_text(int color, int x, int y, int point_size, const char* format, 
     if (format) {
         va_list args;
         va_start(args, format);
-        count = std::vsnprintf(buffer, sizeof buffer, format, args);
+        count = format_cut(buffer, format, args);
         va_end(args);
-        if (count < 0) {
-            count = 0;
-            buffer[0] = '\0';
-        }
     }
     gx_text(color, x, y, point_size, buffer);
-    return count < kFormatBuffer ? count : kFormatBuffer - 1;  // what was formatted, after the cut
+    return count < 0 ? 0 : count;  // what was formatted, after the cut
 }
 
 int gx_clear(void) {

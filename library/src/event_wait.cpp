@@ -1,4 +1,5 @@
-// The event wait, the program's only message loop, and the run modes.
+// The event wait, the program's only message loop, the run modes, and the
+// presentation of the canvas through the dirty flag.
 //
 // Each pass of the wait takes at most one message, dispatches it (which is where
 // input handlers and Run commands act), then presents the canvas. The wait blocks
@@ -24,6 +25,12 @@ bool take_scripted_event() {
 }
 
 }  // namespace
+
+void gx_present() {
+    if (!g_canvas.dirty) return;
+    if (g_canvas.window_context) plat::present(g_canvas.graphics, g_canvas.canvas);
+    g_canvas.dirty = false;
+}
 
 bool event_wait_handle(const plat::Message& m) {
     switch (m.kind) {

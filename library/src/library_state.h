@@ -2,13 +2,16 @@
 //
 // Each record has one owner module, named beside it, which defines it; the other
 // modules read and set its fields directly where their behaviour says so. Menu
-// check marks are always set by command id.
+// check marks are always set by command id. Code outside the library sees it
+// only through the accessors of library_access.h.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 
 #include "../platform/platform.h"
+#include "library_access.h"
 #include "tovik.h"
 
 // ---------------------------------------------------------------------------
@@ -43,8 +46,6 @@ struct CanvasState {
 };
 extern CanvasState g_canvas;
 
-// Copies the canvas to the graphics window if it is dirty, and clears the flag.
-void gx_present();
 intptr_t graphics_window_proc(const plat::Message& m);
 
 // ---------------------------------------------------------------------------
@@ -65,18 +66,23 @@ extern MessageLog g_log;
 intptr_t log_window_proc(const plat::Message& m);
 // Appends an already formatted line (what gx_log_printf does after formatting).
 void log_append(char* text);
+// Formats as vsnprintf does into buffer, cut to kFormatBuffer - 1 characters; an
+// encoding error leaves it empty. Returns the characters kept, or a negative
+// number for an encoding error. (gx_log_printf and gx_printf_text.)
+int format_cut(char (&buffer)[kFormatBuffer], const char* format, va_list args);
 
 // ---------------------------------------------------------------------------
 // Drawing (drawing.cpp)
 // ---------------------------------------------------------------------------
 
+// The kinds of DrawRecord, numbered from 0 in this order.
 enum ShapeKind : uint32_t {
-    GX_SHAPE_TRIANGLE = 0,
-    GX_SHAPE_RECTANGLE = 1,
-    GX_SHAPE_OVAL = 2,
-    GX_SHAPE_LINE = 3,
-    GX_SHAPE_PIXEL = 4,
-    GX_SHAPE_TEXT = 5,
+    GX_SHAPE_TRIANGLE,
+    GX_SHAPE_RECTANGLE,
+    GX_SHAPE_OVAL,
+    GX_SHAPE_LINE,
+    GX_SHAPE_PIXEL,
+    GX_SHAPE_TEXT,
 };
 
 struct DrawRecord {
@@ -102,10 +108,9 @@ void gx_render(const DrawRecord& r);
 // Script recording and playback (script.cpp)
 // ---------------------------------------------------------------------------
 
-constexpr const char* kScriptFileName = "TOVIK.SCR";
-
-// Recording and playback each have a stream of their own on the one script file;
-// script.cpp decides how they share it (see script_record_event).
+// Recording and playback each have a stream of their own on the one script file
+// (its name and path: library_access.h); script.cpp decides how they share it (see
+// script_record_event).
 struct ScriptState {
     // Recording: the file is opened by the first write and closed at the stop.
     bool recording = false;
@@ -125,10 +130,6 @@ struct ScriptState {
 };
 extern ScriptState g_script;
 
-// From now on the script file is opened at path (kept alive by the caller) instead of
-// "TOVIK.SCR" in the current directory; its messages still name "TOVIK.SCR". NULL
-// restores the usual file. For the headless backend's unattended run.
-void script_set_path(const char* path);
 // Appends one statement for the event to the recording (periodic: record_run).
 void script_write_event(int kind, int32_t x, int32_t y, int8_t key);
 // The recording rules, applied by the wait to every event it delivers.
@@ -166,6 +167,9 @@ struct RunState {
 };
 extern RunState g_run;
 
+// Copies the canvas to the graphics window if it is dirty (and the library is
+// open), and clears the flag.
+void gx_present();
 // One pass of the pump: takes at most one message (blocking first when allowed),
 // dispatches it and presents. Returns true when it took the quit message.
 bool gx_pump_one(bool may_block, bool timer_ends_block);

@@ -1,6 +1,7 @@
 // The message log: a ring of the last 25 lines, shown in the log window like a
 // terminal (each new line pushes the earlier ones up by one line).
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -69,15 +70,20 @@ void log_append(char* text) {
     paint_line(text);
 }
 
+int format_cut(char (&buffer)[kFormatBuffer], const char* format, va_list args) {
+    int count = std::vsnprintf(buffer, sizeof buffer, format, args);
+    if (count < 0) buffer[0] = '\0';
+    return count < kFormatBuffer ? count : kFormatBuffer - 1;
+}
+
 extern "C" int gx_log_printf(const char* format, ...) {
     char buffer[kFormatBuffer];
     va_list args;
     va_start(args, format);
-    int count = std::vsnprintf(buffer, sizeof buffer, format, args);
+    int count = format_cut(buffer, format, args);
     va_end(args);
-    if (count < 0) buffer[0] = '\0';
     log_append(buffer);
-    return count < kFormatBuffer ? count : kFormatBuffer - 1;
+    return count;
 }
 
 extern "C" int gx_set_logging(int on) {
@@ -100,4 +106,16 @@ intptr_t log_window_proc(const plat::Message& m) {
         default:
             return plat::default_proc(m);
     }
+}
+
+int lib::log_line_count() {
+    if (g_log.oldest == -1) return 0;
+    int n = (g_log.next - g_log.oldest + kLogSlots) % kLogSlots;
+    return n == 0 ? kLogSlots : n;
+}
+
+const char* lib::log_line(int index) {
+    if (index < 0 || index >= log_line_count()) return nullptr;
+    const char* line = g_log.lines[(g_log.oldest + index) % kLogSlots];
+    return line ? line : "";
 }

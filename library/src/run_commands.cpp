@@ -86,3 +86,7 @@ bool run_commands_handle(const plat::Message& m) {
     if (g_run.control_held) run_command(command_of_key(m.a));
     return true;
 }
+
+void lib::post_playback_command() {
+    plat::post(plat::Message{g_canvas.graphics, plat::Msg::Command, kCmdPlayback, 0});
+}

@@ -27,10 +27,12 @@
 
 ScriptState g_script;
 
+using lib::kScriptFileName;
+
 namespace {
 
 constexpr int kLineBuffer = 512;  // a line is read in pieces of at most 511 characters
-const char* g_script_path = kScriptFileName;  // where the script file is opened (script_set_path)
+const char* g_script_path = kScriptFileName;  // where the script file is opened (use_script_file)
 
 struct ScriptLine {
     char text[kLineBuffer];
@@ -256,8 +258,6 @@ bool parse_statement(const ScriptLine& line) {
 
 }  // namespace
 
-void script_set_path(const char* path) { g_script_path = path ? path : kScriptFileName; }
-
 void script_write_event(int kind, int32_t x, int32_t y, int8_t key) {
     if (!open_writer()) return;
     char text[64];
@@ -364,4 +364,14 @@ void script_close() {
     close_reader();
     if (g_script.writer >= 0) ::close(g_script.writer);
     g_script.writer = -1;
+}
+
+lib::ScriptPosition lib::script_position() {
+    if (!g_script.reader) return {};
+    return {g_script.read_line, g_script.read_offset, g_script.read_at_end};
+}
+
+void lib::use_script_file(const char* path) {
+    script_close();
+    g_script_path = path ? path : kScriptFileName;
 }

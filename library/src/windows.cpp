@@ -1,5 +1,7 @@
-// Opening and closing the library: the two windows, the canvas, the Run menu,
-// the frame timer, and presentation of the canvas through the dirty flag.
+// Opening and closing the library: the two windows, the canvas, the Run menu and
+// the frame timer; and the graphics window's procedure, which hands input to the
+// event wait and the Run commands. The calls go one way: those modules read this
+// one's record (g_canvas) but call nothing here.
 #include <cstring>
 
 #include "library_state.h"
@@ -53,11 +55,6 @@ void set_origin(plat::WindowId window) {
     g_canvas.cy = int32_t(r.top + (r.bottom - r.top) / 2);
 }
 
-void copy_canvas() {
-    if (!g_canvas.window_context) return;
-    plat::present(g_canvas.graphics, g_canvas.canvas);
-}
-
 }  // namespace
 
 intptr_t graphics_window_proc(const plat::Message& m) {
@@ -69,9 +66,9 @@ intptr_t graphics_window_proc(const plat::Message& m) {
         case plat::Msg::Size:
             set_origin(m.window);
             return 0;
-        case plat::Msg::Paint:
-            copy_canvas();
-            g_canvas.dirty = false;
+        case plat::Msg::Paint:  // the window lost its pixels: show the whole canvas again
+            g_canvas.dirty = true;
+            gx_present();
             return 0;
         case plat::Msg::Destroy:
         case plat::Msg::Timer:
@@ -90,12 +87,6 @@ intptr_t graphics_window_proc(const plat::Message& m) {
         default:
             return plat::default_proc(m);
     }
-}
-
-void gx_present() {
-    if (!g_canvas.dirty) return;
-    copy_canvas();
-    g_canvas.dirty = false;
 }
 
 extern "C" int gx_open(void* instance, void* previous_instance, const char* command_line,
@@ -132,3 +123,8 @@ extern "C" int gx_close(void) {
     script_close();
     return 1;
 }
+
+plat::WindowId lib::graphics_window() { return g_canvas.graphics; }
+plat::WindowId lib::log_window() { return g_canvas.log; }
+plat::MenuId lib::run_menu() { return g_canvas.run_menu; }
+const plat::Surface& lib::canvas() { return g_canvas.canvas; }

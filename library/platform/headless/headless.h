@@ -1,5 +1,5 @@
 // Controls of the headless backend that the headless test interface
-// (library/src/headless_control.cpp) reaches through.
+// (headless_control.cpp) reaches through.
 #pragma once
 
 #include <string>
@@ -10,8 +10,6 @@ namespace plat::headless {
 
 void set_screen_size(int width, int height);
 void set_client_size(int width, int height);
-
-void advance_clock(int64_t ms);
 
 using IdleHook = void (*)(void* user);
 using StallHandler = void (*)(const char* message, void* user);

@@ -3,8 +3,7 @@
 // Implemented: every backend hook. Screen size and the fixed window's drawing
 // area are settable (default 1024 x 768 and 601 x 501); a sizable window's
 // drawing area is its outer size. The clock is virtual: it starts at 0 and moves
-// only when a wait blocks (straight to the next timer deadline) or when a test
-// advances it. Input is whatever the test interface posts, plus what an idle
+// only when a wait blocks, straight to the next timer deadline. Input is whatever the test interface posts, plus what an idle
 // hook feeds when a wait would block.
 // A window can show the frame it was presented from in place, without a copy
 // (set_present_in_place), for tools that read it only while the frame is current.
@@ -124,10 +123,6 @@ namespace headless {
 
 void set_screen_size(int width, int height) { g_headless.screen = Extent{width, height}; }
 void set_client_size(int width, int height) { g_headless.client = Extent{width, height}; }
-
-void advance_clock(int64_t ms) {
-    if (ms > 0) g_headless.clock += ms;
-}
 
 void set_idle_hook(IdleHook hook, void* user) {
     g_headless.idle_hook = hook;

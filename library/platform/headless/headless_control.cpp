@@ -1,9 +1,7 @@
 // The headless test interface (tovik_headless.h): feeds input as the platform's
 // messages, runs the virtual clock, and reads back windows, menu and log; and the
 // unattended run of a program (TOVIK_PLAY, TOVIK_LAST_FRAME). Linked only with the
-// headless backend.
-#include "tovik_headless.h"
-
+// headless backend. It sees the library only through library_access.h.
 #include <stdlib.h>
 
 #include <cctype>
@@ -13,8 +11,9 @@
 #include <filesystem>
 #include <string>
 
-#include "../platform/headless/headless.h"
-#include "library_state.h"
+#include "../../src/library_access.h"
+#include "headless.h"
+#include "tovik_headless.h"
 
 namespace {
 
@@ -22,7 +21,7 @@ TvhWindow g_focus = TVH_GRAPHICS;
 bool g_control_down = false;  // the keyboard's own state, for the characters keys type
 
 plat::WindowId window_of(TvhWindow which) {
-    return which == TVH_LOG ? g_canvas.log : g_canvas.graphics;
+    return which == TVH_LOG ? lib::log_window() : lib::graphics_window();
 }
 
 plat::WindowRecord* record_of(TvhWindow which) { return plat::find_window(window_of(which)); }
@@ -32,14 +31,20 @@ int32_t typed_character(int vk) {
     if (vk >= 'A' && vk <= 'Z') return g_control_down ? vk - 'A' + 1 : std::tolower(vk);
     if (vk >= '0' && vk <= '9') return g_control_down ? -1 : vk;
     switch (vk) {
-        case 8: case 9: case 13: case 27: return vk;
-        case 32: return g_control_down ? -1 : 32;
-        default: return -1;
+        case 8:
+        case 9:
+        case 13:
+        case 27:
+            return vk;
+        case 32:
+            return g_control_down ? -1 : 32;
+        default:
+            return -1;
     }
 }
 
 const plat::MenuItem* menu_item(int index) {
-    const std::vector<plat::MenuItem>* items = plat::menu_items(g_canvas.run_menu);
+    const std::vector<plat::MenuItem>* items = plat::menu_items(lib::run_menu());
     if (!items || index < 0 || size_t(index) >= items->size()) return nullptr;
     return &(*items)[size_t(index)];
 }
@@ -67,7 +72,7 @@ UnattendedRun g_unattended;
 void unattended_idle(void*) {
     if (!g_unattended.playback_started) {
         g_unattended.playback_started = true;
-        plat::post(plat::Message{g_canvas.graphics, plat::Msg::Command, kCmdPlayback, 0});
+        lib::post_playback_command();
     } else {
         plat::post_quit();
     }
@@ -96,12 +101,13 @@ std::string copy_script(const char* path) {
     namespace fs = std::filesystem;
     std::error_code ec;
     if (!fs::is_regular_file(path, ec))
-        return bad_value("TOVIK_PLAY", path, ec ? "cannot read the script: " + ec.message()
-                                                : std::string("the script is not a file"));
+        return bad_value("TOVIK_PLAY", path,
+                         ec ? "cannot read the script: " + ec.message()
+                            : std::string("the script is not a file"));
     std::string dir = (fs::temp_directory_path(ec) / "tovik-play-XXXXXX").string();
     if (ec || !mkdtemp(dir.data()))
         return bad_value("TOVIK_PLAY", path, "cannot make a private directory for the script");
-    fs::path copy = fs::path(dir) / kScriptFileName;
+    fs::path copy = fs::path(dir) / lib::kScriptFileName;
     fs::copy_file(path, copy, ec);
     if (ec) {
         fs::remove_all(dir, ec);
@@ -124,7 +130,7 @@ std::string plat::headless::start_unattended_run() {
     if (play && *play) {
         std::string error = copy_script(play);
         if (!error.empty()) return error;
-        script_set_path(g_unattended.script.c_str());
+        lib::use_script_file(g_unattended.script.c_str());
         plat::headless::set_idle_hook(unattended_idle, nullptr);
     }
     return "";
@@ -136,8 +142,7 @@ std::string plat::headless::finish_unattended_run() {
         !tvh_save_window_png(TVH_GRAPHICS, g_unattended.last_frame.c_str()))
         error = "TOVIK_LAST_FRAME=" + g_unattended.last_frame + ": cannot write the last frame";
     if (!g_unattended.directory.empty()) {
-        script_close();
-        script_set_path(nullptr);
+        lib::use_script_file(nullptr);
         std::error_code ec;
         std::filesystem::remove_all(g_unattended.directory, ec);
         g_unattended.directory.clear();
@@ -151,7 +156,7 @@ void tvh_set_screen_size(int width, int height) { plat::headless::set_screen_siz
 void tvh_set_client_size(int width, int height) { plat::headless::set_client_size(width, height); }
 
 void tvh_click(int device_x, int device_y) {
-    plat::post(plat::Message{g_canvas.graphics, plat::Msg::LButtonDown, device_x, device_y});
+    plat::post(plat::Message{lib::graphics_window(), plat::Msg::LButtonDown, device_x, device_y});
 }
 
 void tvh_key_down(int virtual_key) {
@@ -175,11 +180,11 @@ void tvh_type(const char* text) {
 }
 
 void tvh_menu_command(int id) {
-    const std::vector<plat::MenuItem>* items = plat::menu_items(g_canvas.run_menu);
+    const std::vector<plat::MenuItem>* items = plat::menu_items(lib::run_menu());
     if (!items) return;
     for (const plat::MenuItem& item : *items) {
         if (item.id != id || (item.flags & (plat::kMenuGrayed | plat::kMenuSeparator))) continue;
-        plat::post(plat::Message{g_canvas.graphics, plat::Msg::Command, id, 0});
+        plat::post(plat::Message{lib::graphics_window(), plat::Msg::Command, id, 0});
         return;
     }
 }
@@ -197,7 +202,6 @@ void tvh_set_minimised(TvhWindow which, int minimised) {
 }
 
 int64_t tvh_now_ms(void) { return plat::now_ms(); }
-void tvh_advance_clock(int64_t ms) { plat::headless::advance_clock(ms); }
 
 void tvh_set_idle_hook(TvhIdleHook hook, void* user) { plat::headless::set_idle_hook(hook, user); }
 
@@ -212,7 +216,8 @@ void tvh_set_present_hook(TvhPresentHook hook, void* user) {
 }
 
 const uint32_t* tvh_canvas_pixels(void) {
-    return g_canvas.canvas.pixels.empty() ? nullptr : g_canvas.canvas.pixels.data();
+    const plat::Surface& canvas = lib::canvas();
+    return canvas.pixels.empty() ? nullptr : canvas.pixels.data();
 }
 
 const uint32_t* tvh_window_pixels(TvhWindow which, int* width, int* height) {
@@ -260,7 +265,7 @@ const char* tvh_window_title(TvhWindow which) {
 }
 
 int tvh_menu_item_count(void) {
-    const std::vector<plat::MenuItem>* items = plat::menu_items(g_canvas.run_menu);
+    const std::vector<plat::MenuItem>* items = plat::menu_items(lib::run_menu());
     return items ? int(items->size()) : 0;
 }
 
@@ -281,26 +286,20 @@ unsigned tvh_menu_item_flags(int index) {
 
 int tvh_menu_checked(int command_id) {
     for (int i = 0; i < tvh_menu_item_count(); ++i)
-        if (tvh_menu_item_id(i) == command_id) return (tvh_menu_item_flags(i) & plat::kMenuChecked) != 0;
+        if (tvh_menu_item_id(i) == command_id)
+            return (tvh_menu_item_flags(i) & plat::kMenuChecked) != 0;
     return 0;
 }
 
 const char* tvh_menu_title(void) {
-    const std::vector<plat::MenuItem>* bar = plat::menu_items(plat::window_menu(g_canvas.graphics));
+    const std::vector<plat::MenuItem>* bar =
+        plat::menu_items(plat::window_menu(lib::graphics_window()));
     return bar && !bar->empty() ? (*bar)[0].text.c_str() : "";
 }
 
-int tvh_log_line_count(void) {
-    if (g_log.oldest == -1) return 0;
-    int n = (g_log.next - g_log.oldest + kLogSlots) % kLogSlots;
-    return n == 0 ? kLogSlots : n;
-}
+int tvh_log_line_count(void) { return lib::log_line_count(); }
 
-const char* tvh_log_line(int index) {
-    if (index < 0 || index >= tvh_log_line_count()) return nullptr;
-    const char* line = g_log.lines[(g_log.oldest + index) % kLogSlots];
-    return line ? line : "";
-}
+const char* tvh_log_line(int index) { return lib::log_line(index); }
 
 int tvh_save_window_png(TvhWindow which, const char* path) {
     plat::WindowRecord* r = record_of(which);
@@ -312,12 +311,13 @@ int tvh_save_window_png(TvhWindow which, const char* path) {
 void tvh_show_frames_in_place(int on) { plat::headless::set_present_in_place(on != 0); }
 
 void tvh_script_position(long long* line, long long* offset, int* at_end) {
-    if (line) *line = g_script.reader ? g_script.read_line : 0;
-    if (offset) *offset = g_script.reader ? g_script.read_offset : 0;
-    if (at_end) *at_end = g_script.reader && g_script.read_at_end;
+    lib::ScriptPosition p = lib::script_position();
+    if (line) *line = p.line;
+    if (offset) *offset = p.offset;
+    if (at_end) *at_end = p.at_end;
 }
 
-int tvh_save_canvas_png(const char* path) { return plat::save_png(g_canvas.canvas, path); }
+int tvh_save_canvas_png(const char* path) { return plat::save_png(lib::canvas(), path); }
 
 int tvh_save_pixels_png(const uint32_t* pixels, int width, int height, const char* path) {
     return plat::save_png(pixels, width, height, path);
