@@ -23,13 +23,15 @@
 //   character, saturated to 32 bits. The second number of 'M' is looked for
 //   after the first one's whole run.
 //
-// A playback that ends by itself keeps its stream open (the next one continues
-// where it stopped), and one that the user stops in a periodic run keeps the
-// rest of the run for the next. No public call removes either without reading
-// the file, so between inputs the target does what the user's stop does to the
-// stream (script_close_playback) and drops the rest of a run, through the
+// Between inputs. A playback that ends by itself keeps its stream open: the
+// next Ctrl+P reads on from it (at the end of the file it only reports the end
+// again), and only the user's stop of a playing script or gx_close, which is
+// called once, last, closes it. A playback stopped in a periodic run (the
+// target stops one at 4096 events) keeps the rest of the run, which only
+// delivering its ticks uses up. So the target does what the user's stop does to
+// the stream (script_close_playback) and drops the rest of the run, through the
 // library's internal header: each input starts as the first playback of a
-// freshly opened library does.
+// freshly opened library does, and an input that fails fails on its own.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
