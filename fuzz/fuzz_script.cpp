@@ -33,7 +33,10 @@
 // library's internal header: each input starts as the first playback of a
 // freshly opened library does, and an input that fails fails on its own.
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -41,6 +44,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -242,10 +246,32 @@ struct Setup {
 };
 Setup g;
 
+constexpr const char* kPrivatePrefix = "tovik-fuzz-script-";  // then the process id
+
 void remove_private_dir() {
     std::string script = g.private_path + "/TOVIK.SCR";
     ::unlink(script.c_str());
     ::rmdir(g.private_path.c_str());
+}
+
+// A target that fails ends at once (libFuzzer writes the input and exits), so
+// its directory stays: the next start removes those of this user's ended
+// processes. The owner holds a lock on its own.
+void remove_stale_private_dirs(const std::filesystem::path& base) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(base, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(kPrivatePrefix, 0) != 0) continue;
+        const pid_t pid = pid_t(std::atol(name.c_str() + std::strlen(kPrivatePrefix)));
+        struct stat st;
+        if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH ||
+            ::lstat(e.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+            continue;
+        int fd = ::open(e.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) std::filesystem::remove_all(e.path(), ec);
+        ::close(fd);
+    }
 }
 
 // The program waits for live input: the playback is over. Feeds the live click
@@ -366,13 +392,18 @@ void play(std::string_view file) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g.home = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tovik-fuzz-script-XXXXXX";
+    std::error_code ec;
+    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec) base = "/tmp";
+    remove_stale_private_dirs(base);
+    std::string pattern =
+        (base / (kPrivatePrefix + std::to_string(::getpid()) + "-XXXXXX")).string();
     if (g.home < 0 || !::mkdtemp(pattern.data()))
         fail("cannot make a private directory %s: %s", pattern.c_str(), std::strerror(errno));
     g.private_path = pattern;
     g.private_dir = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (g.private_dir < 0) fail("cannot open %s: %s", pattern.c_str(), std::strerror(errno));
+    if (g.private_dir < 0 || ::flock(g.private_dir, LOCK_EX) != 0)
+        fail("cannot open %s: %s", pattern.c_str(), std::strerror(errno));
     std::atexit(remove_private_dir);
 
     gx_open(nullptr, nullptr, "", GX_SHOW_NORMAL);
