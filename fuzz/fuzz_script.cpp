@@ -256,7 +256,7 @@ void remove_private_dir() {
 
 // A target that fails ends at once (libFuzzer writes the input and exits), so
 // its directory stays: the next start removes those of this user's ended
-// processes. The owner holds a lock on its own.
+// processes (a directory in use is also locked by its process).
 void remove_stale_private_dirs(const std::filesystem::path& base) {
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(base, ec)) {
