@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "library_fixture.h"
+#include "picture.h"
 
 namespace {
 
@@ -504,7 +505,12 @@ TEST_F(DrawingTest, PictureOfEverything) {
     gx_text(GX_RED, -20, -180, 6, "tiny size 6 text");
     gx_text(GX_BLACK, 150, -200, 16, "\x01\x7f\x81 boxes?");
     gx_text(GX_GRAY_50, 250, -230, 40, "Clipped at the edge");
-    ASSERT_EQ(tvh_save_canvas_png("drawing_picture.png"), 1);
+    // The picture as it was checked by eye once; after an intended change of the
+    // renderer, look at the candidate the failure writes and store it in its place.
+    EXPECT_TRUE(test_picture::same_as_stored(tvh_canvas_pixels(), kCanvasWidth, kCanvasHeight,
+                                             std::string(TOVIK_SOURCE_DIR) +
+                                                 "/tests/pictures/everything.png",
+                                             "drawing-everything"));
 }
 
 }  // namespace

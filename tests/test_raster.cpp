@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -528,21 +529,45 @@ TEST(RasterExtremes, HugeShapesAreClippedFirst) {
     EXPECT_EQ(u.at(300, 270), kInk) << "the rightmost pixel of the disc";
     EXPECT_EQ(u.at(301, 270), kBack);
 
-    // Lines, rectangles and pens of every extreme.
+    // Fills, lines and pens of every extreme: what lands on the surface is what the
+    // shape's own geometry puts there, the rest is clipped away.
     const int64_t coords[] = {small, -1, 0, 300, big};
     const int widths[] = {0, 1, 2, 7, INT32_MAX};
-    Surface v = blank(601, 540);
     for (int64_t a : coords)
-        for (int64_t b : coords)
+        for (int64_t b : coords) {
+            // The fill [a, b) x [a, b), cut to the surface.
+            Surface f = blank(601, 540);
+            plat::fill_rect(f, Rect{a, a, b, b}, kInk);
+            const int64_t lo = std::max<int64_t>(a, 0);
+            const int64_t across = std::max<int64_t>(0, std::min<int64_t>(b, 601) - lo);
+            const int64_t down = std::max<int64_t>(0, std::min<int64_t>(b, 540) - lo);
+            EXPECT_EQ(painted(f).size(), size_t(across * down)) << "fill " << a << ".." << b;
+
+            // The one-pixel line from (a, b) to (b, a) lies on the diagonal x + y = a + b,
+            // and crosses the surface exactly when that diagonal does.
+            for (int w : {0, 1}) {
+                Surface l = blank(601, 540);
+                plat::draw_line(l, {a, b}, {b, a}, Pen{kInk, w, false});
+                const PixelSet got = painted(l);
+                for (auto [x, y] : got)
+                    EXPECT_LE(std::abs(x + y - (a + b)), 1)
+                        << "line " << a << "," << b << " width " << w << " paints (" << x << ","
+                        << y << ")";
+                const bool crosses = a != b && a + b >= 0 && a + b <= 600 + 539;
+                EXPECT_EQ(!got.empty(), crosses) << "line " << a << "," << b << " width " << w;
+            }
+
+            // Every other shape and pen with these corners: no overflow and no write off
+            // the surface (the sanitizers watch), no endless loop (the test's timeout).
+            Surface v = blank(601, 540);
             for (int w : widths) {
                 plat::draw_line(v, {a, b}, {b, a}, Pen{kInk, w, false});
                 plat::draw_rectangle(v, Rect{a, b, b, a}, Pen{kInk, w, false}, kHollow);
                 plat::draw_ellipse(v, Rect{a, b, b + 1, a + 1}, Pen{kInk, w, false}, kHollow);
-                plat::fill_rect(v, Rect{a, a, b, b}, kInk);
                 const Point tri[3] = {{a, b}, {b, a}, {a, a}};
                 plat::draw_polygon(v, tri, 3, Pen{kInk, w, false}, kInkBrush);
             }
-    SUCCEED();
+        }
 }
 
 TEST(RasterExtremes, EmptySurfaceTakesEveryShape) {

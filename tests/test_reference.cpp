@@ -2,8 +2,6 @@
 // through the public drawing calls and the canvas compared with the picture
 // beside it. A mismatch leaves the candidate and a diff picture in the working
 // directory and names the calls whose pixels differ.
-#include <png.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
@@ -13,47 +11,13 @@
 #include <vector>
 
 #include "library_fixture.h"
+#include "picture.h"
 
 namespace {
 
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;  // 0x00RRGGBB
-};
-
-// Reads any PNG as 0x00RRGGBB pixels; empty on failure, with the reason.
-Picture read_png(const std::string& path, std::string& error) {
-    Picture p;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        error = image.message;
-        return p;
-    }
-    image.format = PNG_FORMAT_BGRA;  // little-endian 0xAARRGGBB words
-    std::vector<uint32_t> buffer(size_t(image.width) * image.height);
-    if (!png_image_finish_read(&image, nullptr, buffer.data(), 0, nullptr)) {
-        error = image.message;
-        png_image_free(&image);
-        return p;
-    }
-    for (uint32_t& px : buffer) px &= 0xFFFFFF;
-    p.width = int(image.width);
-    p.height = int(image.height);
-    p.pixels = std::move(buffer);
-    return p;
-}
-
-bool write_png(const std::string& path, const Picture& p) {
-    std::vector<uint32_t> bgra(p.pixels);
-    for (uint32_t& px : bgra) px |= 0xFF000000u;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(p.width);
-    image.height = png_uint_32(p.height);
-    image.format = PNG_FORMAT_BGRA;
-    return png_image_write_to_file(&image, path.c_str(), 0, bgra.data(), 0, nullptr) != 0;
-}
+using test_picture::Picture;
+using test_picture::read_png;
+using test_picture::write_png;
 
 // "\n" is a newline and "\\" a backslash; any other backslash stays as it is.
 std::string unescape(const std::string& s) {
@@ -157,18 +121,12 @@ TEST_P(ReferencePicture, EveryPixelAgrees) {
 
     // Each differing pixel is put down to the last call that changed pixels near it.
     constexpr int kNear = 3;
-    Picture diff{kCanvasWidth, kCanvasHeight, std::vector<uint32_t>(want.pixels.size())};
     std::map<size_t, int> per_call;  // index into calls, or calls.size() for none
     int differing = 0;
     for (int y = 0; y < kCanvasHeight; ++y)
         for (int x = 0; x < kCanvasWidth; ++x) {
             const size_t i = size_t(y * kCanvasWidth + x);
-            const uint32_t w = want.pixels[i];
-            if (canvas[i] == w) {  // the reference, faded toward white
-                diff.pixels[i] = ((w >> 2) & 0x3F3F3F) + 0xC0C0C0;
-                continue;
-            }
-            diff.pixels[i] = 0xFF0000;
+            if (canvas[i] == want.pixels[i]) continue;
             ++differing;
             size_t who = calls.size();
             for (size_t k = calls.size(); k-- > 0;)
@@ -192,7 +150,8 @@ TEST_P(ReferencePicture, EveryPixelAgrees) {
                       diff_file = "reference-" + name + "-diff.png";
     Picture got{kCanvasWidth, kCanvasHeight,
                 std::vector<uint32_t>(canvas, canvas + kCanvasWidth * kCanvasHeight)};
-    const bool saved = write_png(candidate, got) && write_png(diff_file, diff);
+    const bool saved = write_png(candidate, got) &&
+                       write_png(diff_file, test_picture::diff_picture(want, canvas));
     ADD_FAILURE() << name << ": " << differing << " of " << want.pixels.size()
                   << " pixels differ from " << base << ".png; by call:\n"
                   << report.str()
