@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "gif_writer.h"
 #include "library_fixture.h"
 
 namespace {
@@ -268,6 +270,78 @@ TEST_F(ReplayTool, TheGifDecodesWithTheReplaysFramesDelaysAndLastFrame) {
     EXPECT_EQ(w, gif->SWidth);
     EXPECT_EQ(h, gif->SHeight);
     EXPECT_TRUE(png == canvas) << "the GIF's last frame is not --png's pixels";
+    DGifCloseFile(gif, &error);
+}
+
+// A frame of more colors than a GIF palette holds (the game never draws one):
+// the 255 most frequent colors are kept exactly, every other pixel takes the
+// nearest kept color, the frame is named, and the file is the same every time.
+TEST_F(ReplayTool, AFrameOfMoreThan255ColorsIsReducedToTheMostFrequentAndNearest) {
+    // 512 pixels of 300 colors, 0..211 twice and 212..299 once, over a frame of color 0:
+    // 299 colors change, so 1..211 and the 44 lowest of the rest by value are kept.
+    const int w = 32, h = 16;
+    auto color = [](int k) { return uint32_t(k) * 0x00010305u & 0xFFFFFFu; };
+    std::vector<uint32_t> frame(size_t(w) * h), calm(size_t(w) * h, color(0));
+    for (int i = 0; i < w * h; ++i) frame[size_t(i)] = color(i % 300);
+    std::vector<uint32_t> kept, once;
+    for (int k = 1; k < 212; ++k) kept.push_back(color(k));
+    for (int k = 212; k < 300; ++k) once.push_back(color(k));
+    std::sort(once.begin(), once.end());
+    kept.insert(kept.end(), once.begin(), once.begin() + 44);
+    auto distance = [](uint32_t a, uint32_t b) {
+        int dr = int(a >> 16 & 255) - int(b >> 16 & 255), dg = int(a >> 8 & 255) - int(b >> 8 & 255),
+            db = int(a & 255) - int(b & 255);
+        return dr * dr + dg * dg + db * db;
+    };
+    for (const char* path : {"a.gif", "b.gif"}) {
+        GifWriter gif;
+        std::string error;
+        ASSERT_TRUE(gif.open(path, w, h, &error)) << error;
+        ASSERT_TRUE(gif.add(calm.data(), 10, &error)) << error;
+        ASSERT_TRUE(gif.add(frame.data(), 10, &error)) << error;
+        ASSERT_TRUE(gif.add(calm.data(), 5, &error)) << error;
+        ASSERT_TRUE(gif.close(&error)) << error;
+        EXPECT_EQ(gif.first_quantised(), 2);
+        EXPECT_EQ(gif.frames_written(), 3);
+    }
+    EXPECT_EQ(slurp("a.gif"), slurp("b.gif"));
+
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName("a.gif", &error);
+    ASSERT_NE(gif, nullptr) << GifErrorString(error);
+    ASSERT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
+    ASSERT_EQ(gif->ImageCount, 3);
+    std::vector<uint32_t> shown(size_t(w) * h, 0);
+    for (int f = 0; f < 3; ++f) {
+        const SavedImage& image = gif->SavedImages[f];
+        GraphicsControlBlock gcb{};
+        ASSERT_EQ(DGifSavedExtensionToGCB(gif, f, &gcb), GIF_OK);
+        const ColorMapObject* map = image.ImageDesc.ColorMap;
+        ASSERT_NE(map, nullptr);
+        const GifImageDesc& d = image.ImageDesc;
+        for (int y = 0; y < d.Height; ++y)
+            for (int x = 0; x < d.Width; ++x) {
+                int index = image.RasterBits[size_t(y) * size_t(d.Width) + size_t(x)];
+                if (index == gcb.TransparentColor) continue;
+                const GifColorType& c = map->Colors[index];
+                shown[size_t(d.Top + y) * w + size_t(d.Left + x)] =
+                    uint32_t(c.Red) << 16 | uint32_t(c.Green) << 8 | c.Blue;
+            }
+        if (f == 1) {
+            for (size_t i = 0; i < frame.size(); ++i) {
+                uint32_t want = frame[i];
+                if (want != calm[i] && std::find(kept.begin(), kept.end(), want) == kept.end()) {
+                    int best = INT32_MAX;
+                    for (uint32_t k : kept) best = std::min(best, distance(want, k));
+                    EXPECT_EQ(distance(want, shown[i]), best) << "pixel " << i << ": not the nearest";
+                    EXPECT_NE(std::find(kept.begin(), kept.end(), shown[i]), kept.end()) << "pixel " << i;
+                } else {
+                    EXPECT_EQ(shown[i], want) << "pixel " << i << ": a kept color changed";
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(shown == calm) << "the last frame, after the reduced one, is exact again";
     DGifCloseFile(gif, &error);
 }
 
