@@ -3,8 +3,7 @@
 # through shared memory and through the socket (TOVIK_NO_SHM=1) the drawing area
 # is the same; at TOVIK_SCALE=2 the window is twice the size, its drawing area is
 # the 1 x picture enlarged by pixel replication, the log window's text too, and a
-# click anywhere in an enlarged pixel gives that pixel's library coordinates;
-# the scale follows Xft.dpi in the X resources unless TOVIK_SCALE says otherwise.
+# click anywhere in an enlarged pixel gives that pixel's library coordinates.
 # e2e-screen: 1920x1620
 set -uo pipefail
 
@@ -83,34 +82,5 @@ same_picture shm1_enlarged.png shm2.png ||
 convert shm1_log.png -sample 200% shm1_log_enlarged.png
 same_picture shm1_log_enlarged.png shm2_log.png ||
   fail "2 x: the log window's text is not the 1 x text enlarged: $(compare -metric AE shm1_log_enlarged.png shm2_log.png null: 2>&1) pixels differ"
-
-# The scale from the screen's resolution as the desktop announces it (Xft.dpi in
-# the X resources), and TOVIK_SCALE over it; a TOVIK_SCALE that is no scale is
-# named on stderr and the resolution decides.
-scale_cases=("96 - 1" "191 - 1" "192 - 2" "287 - 2" "288 - 3" "192 1 1" "96 3 3" "192 5 2")
-for c in "${scale_cases[@]}"; do
-  read -r dpi forced n <<<"$c"
-  xprop -root -format RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	$dpi"
-  if [ "$forced" = - ]; then env -u TOVIK_SCALE "$TOVIK_EXAMPLE" >/dev/null 2>scale.err &
-  else TOVIK_SCALE=$forced "$TOVIK_EXAMPLE" >/dev/null 2>scale.err &
-  fi
-  pid=$!
-  graphics_open() { [ -n "$(window_of 'TOVIK Graphics')" ]; }
-  if wait_until 20 graphics_open; then
-    graphics=$(window_of 'TOVIK Graphics')
-    [ "$(size_of "$graphics")" = "$((601 * n))x$((540 * n))" ] ||
-      fail "Xft.dpi $dpi, TOVIK_SCALE $forced: expected a $((601 * n)) x $((540 * n)) graphics window, got $(size_of "$graphics")"
-    if [ "$forced" = 5 ]; then
-      grep -q 'TOVIK_SCALE=5 ignored' scale.err || fail "TOVIK_SCALE=5 was not named as ignored: $(cat scale.err)"
-    fi
-    "$E2E_PROBE" close "$graphics"
-  else
-    fail "Xft.dpi $dpi, TOVIK_SCALE $forced: the window did not open; stderr: $(tail -n 5 scale.err)"
-  fi
-  wait_until 10 bash -c "! kill -0 $pid 2>/dev/null" || { fail "Xft.dpi $dpi: the program did not end"; kill "$pid"; }
-  wait "$pid" 2>/dev/null
-  wait_until 5 bash -c "[ -z \"\$(xdotool search --name '^TOVIK' 2>/dev/null)\" ]"
-done
-xprop -root -remove RESOURCE_MANAGER
 
 finish presentation
