@@ -425,18 +425,24 @@ TEST_F(ReplayTool, ASignalLeavesNoPrivateDirectoryAndStaleOnesAreRemovedAtStart)
         EXPECT_EQ(private_dirs(tmp), std::vector<std::string>{}) << "signal " << sig;
     }
 
-    // A directory left by a process killed outright goes at the next start; one
-    // of a process still running stays.
+    // A directory left by a process killed outright goes at the next start, also
+    // while that process is a zombie not yet reaped; one of a process still
+    // running stays.
     pid_t ended = ::fork();
     if (ended == 0) ::_exit(0);
     ::waitpid(ended, nullptr, 0);
+    pid_t zombie = ::fork();
+    if (zombie == 0) ::_exit(0);
+    siginfo_t exited{};
+    ::waitid(P_PID, id_t(zombie), &exited, WEXITED | WNOWAIT);  // exited, not reaped
     fs::path stale = tmp / ("tovik-replay-" + std::to_string(ended) + "-abcdef");
+    fs::path unreaped = tmp / ("tovik-replay-" + std::to_string(zombie) + "-abcdef");
     fs::path alive = tmp / ("tovik-replay-" + std::to_string(::getpid()) + "-abcdef");
-    fs::create_directory(stale);
-    fs::create_directory(alive);
+    for (const fs::path& dir : {stale, unreaped, alive}) fs::create_directory(dir);
     std::ofstream(stale / "TOVIK.SCR") << kSmall;
     std::ofstream("s.scr", std::ios::binary) << kSmall;
     EXPECT_EQ(replay("s.scr", "TMPDIR=" + tmp.string()).status, 0);
+    ::waitpid(zombie, nullptr, 0);
     EXPECT_EQ(private_dirs(tmp), std::vector<std::string>{alive.string()});
 }
 

@@ -291,7 +291,23 @@ void catch_fatal_signals() {
         ::sigaction(sig, &sa, nullptr);
 }
 
-bool process_has_ended(pid_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }
+// A process has ended when there is none of that number, or when it has exited
+// and waits only to be reaped (a zombie: killed outright under a parent that has
+// not yet waited for it, as `timeout -s KILL` leaves it for a moment).
+bool process_has_ended(pid_t pid) {
+    if (pid <= 0) return false;
+    if (::kill(pid, 0) != 0) return errno == ESRCH;
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    FILE* f = std::fopen(path, "r");
+    if (!f) return false;
+    char text[512];
+    size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    text[n] = '\0';
+    const char* name_end = std::strrchr(text, ')');  // "PID (NAME) STATE ..."
+    return name_end && name_end[1] == ' ' && (name_end[2] == 'Z' || name_end[2] == 'X');
+}
 
 // Removes the private directories of this user whose process has ended.
 void remove_stale_private_dirs(const fs::path& base) {

@@ -39,21 +39,21 @@ pid=$!
 trap 'kill -CONT "$pid" 2>/dev/null; kill "$pid" 2>/dev/null' EXIT
 wait_until 20 field_shown || { fail "the game's title screen did not appear; stderr: $(tail -n 5 game.err)"; exit 1; }
 keys=(BackSpace Up shift+Tab)
-sent=0
+survived=0
 for round in $(seq 20); do
   key=${keys[$((round % 3))]}
   "$burst" "$(title)" "$(field)" "key:$key" || fail "x11_burst failed"
   "$burst" --stop "$pid" --gap 40 "$(title)" "$(field)" "key:$key" || fail "x11_burst --stop failed"
   "$burst" "$(title)" "$(away)" "key:$key" "key:$key" "key:Escape" || fail "x11_burst failed"
-  sent=$((sent + 3))
   sleep 0.2
   if ! kill -0 "$pid" 2>/dev/null; then
     fail "the game died in round $round (key $key); stderr: $(grep -m 3 -E 'ERROR|SEGV|#[0-5] ' game.err | tr '\n' ' ')"
     break
   fi
+  survived=$((survived + 3))
   close_any_menu
 done
-echo "FIGURE menu bursts survived: $sent of 60 (20 rounds of 3)"
+echo "FIGURE menu bursts survived: $survived of 60 (20 rounds of 3)"
 if kill -0 "$pid" 2>/dev/null; then
   close_any_menu
   xdotool key ctrl+q

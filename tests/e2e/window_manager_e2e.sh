@@ -76,6 +76,24 @@ wait_until 5 is_state "$graphics" Iconic || fail "the graphics window was not mi
   click_at -100 -50
   wait_until 5 has_line "EVENT 1 -100 -50 0" || fail "no click at (-100, -50) after the restore: $(grep '^EVENT 1' events.txt | tr '\n' ';')"
 
+  # While minimised the drawing area is empty and the origin is (0, 0): a click at
+  # library (0, 0), played from a script by Ctrl+P typed in the log window, is
+  # drawn at the canvas's top-left corner, and the restored window shows it there.
+  printf 'TOVIK_MOUSE(0, 0);\r\n' >TOVIK.SCR
+  xdotool windowminimize "$graphics"
+  wait_until 5 is_state "$graphics" Iconic || fail "the graphics window was not minimised a second time"
+  xdotool windowactivate --sync "$text" 2>/dev/null
+  xdotool key ctrl+p
+  wait_until 5 has_line "EVENT 1 0 0 0" || fail "the click played while minimised did not arrive"
+  xdotool windowactivate --sync "$graphics" 2>/dev/null || xdotool windowmap "$graphics"
+  wait_until 5 viewable "$graphics" || fail "the graphics window was not restored a second time"
+  track_graphics "$graphics"
+  sleep 0.5
+  corner=$("$E2E_PROBE" pixel "$(screen_x 1)" "$(screen_y 40)")
+  centre=$("$E2E_PROBE" pixel "$(screen_x 300)" "$(screen_y 289)")
+  [ "$corner $centre" = "FF0000 FFFF00" ] ||
+    fail "a dot drawn at (0, 0) while minimised should be red at the top-left corner, not at the centre: corner $corner, centre $centre"
+
   # The log window, minimised and restored, shows its lines again.
   xdotool windowminimize "$text"
   wait_until 5 is_state "$text" Iconic || fail "the log window was not minimised"
