@@ -748,12 +748,11 @@ void menu_changed(WindowRecord& r) {
 void surface_changed(WindowRecord& r, Rect area) {
     auto* w = static_cast<NativeWindow*>(r.native);
     if (!w || w->destroyed || r.minimised || !w->shown()) return;
-    int64_t l = std::max<int64_t>(area.left, 0), t = std::max<int64_t>(area.top, 0);
-    int64_t rt = std::min<int64_t>(area.right, r.surface.width);
-    int64_t b = std::min<int64_t>(area.bottom, r.surface.height);
-    if (l >= rt || t >= b) return;
-    int n = g_scale;
-    w->damage(FL_DAMAGE_EXPOSE, int(l) * n, int(t) * n + w->top(), int(rt - l) * n, int(b - t) * n);
+    const Rect on = clip_to_surface(r.surface, area);
+    if (is_empty(on)) return;
+    const int n = g_scale;
+    w->damage(FL_DAMAGE_EXPOSE, int(on.left) * n, int(on.top) * n + w->top(),
+              int(on.right - on.left) * n, int(on.bottom - on.top) * n);
 }
 
 void present(WindowRecord& r, const Surface& frame) {
