@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <sstream>
@@ -533,6 +533,22 @@ TEST(RasterExtremes, HugeShapesAreClippedFirst) {
     // shape's own geometry puts there, the rest is clipped away.
     const int64_t coords[] = {small, -1, 0, 300, big};
     const int widths[] = {0, 1, 2, 7, INT32_MAX};
+    // The one-pixel line from (a, b) to (b, a) lies on the diagonal x + y = a + b,
+    // and crosses the surface exactly when that diagonal does.
+    auto check_diagonal = [](int64_t a, int64_t b) {
+        for (int w : {0, 1}) {
+            Surface l = blank(601, 540);
+            plat::draw_line(l, {a, b}, {b, a}, Pen{kInk, w, false});
+            const PixelSet got = painted(l);
+            for (auto [x, y] : got)
+                EXPECT_LE(std::abs(x + y - (a + b)), 1) << "line " << a << "," << b << " width "
+                                                        << w << " paints (" << x << "," << y << ")";
+            const bool crosses = a != b && a + b >= 0 && a + b <= 600 + 539;
+            EXPECT_EQ(!got.empty(), crosses) << "line " << a << "," << b << " width " << w;
+        }
+    };
+    // Both ends far away, the diagonal x + y = 500 across the surface.
+    for (int64_t a : {small, big}) check_diagonal(a, 500 - a);
     for (int64_t a : coords)
         for (int64_t b : coords) {
             // The fill [a, b) x [a, b), cut to the surface.
@@ -543,19 +559,7 @@ TEST(RasterExtremes, HugeShapesAreClippedFirst) {
             const int64_t down = std::max<int64_t>(0, std::min<int64_t>(b, 540) - lo);
             EXPECT_EQ(painted(f).size(), size_t(across * down)) << "fill " << a << ".." << b;
 
-            // The one-pixel line from (a, b) to (b, a) lies on the diagonal x + y = a + b,
-            // and crosses the surface exactly when that diagonal does.
-            for (int w : {0, 1}) {
-                Surface l = blank(601, 540);
-                plat::draw_line(l, {a, b}, {b, a}, Pen{kInk, w, false});
-                const PixelSet got = painted(l);
-                for (auto [x, y] : got)
-                    EXPECT_LE(std::abs(x + y - (a + b)), 1)
-                        << "line " << a << "," << b << " width " << w << " paints (" << x << ","
-                        << y << ")";
-                const bool crosses = a != b && a + b >= 0 && a + b <= 600 + 539;
-                EXPECT_EQ(!got.empty(), crosses) << "line " << a << "," << b << " width " << w;
-            }
+            check_diagonal(a, b);
 
             // Every other shape and pen with these corners: no overflow and no write off
             // the surface (the sanitizers watch), no endless loop (the test's timeout).
