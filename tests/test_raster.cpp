@@ -41,6 +41,12 @@ PixelSet painted(const Surface& s) {
     return p;
 }
 
+// How many pixels differ from the background: painted(s).size(), without the set.
+size_t painted_count(const Surface& s) {
+    return size_t(
+        std::count_if(s.pixels.begin(), s.pixels.end(), [](uint32_t p) { return p != kBack; }));
+}
+
 std::string show(const PixelSet& p) {
     std::ostringstream os;
     for (auto [x, y] : p) os << "(" << x << "," << y << ")";
@@ -514,7 +520,7 @@ TEST(RasterExtremes, HugeShapesAreClippedFirst) {
 
     // A circle of the largest radius on the surface covers it.
     plat::draw_ellipse(s, circle_box(300, 270, R), kInkPen, kInkBrush);
-    EXPECT_EQ(painted(s).size(), size_t(601) * 540);
+    EXPECT_EQ(painted_count(s), size_t(601) * 540);
 
     // ... and one as far away draws nothing.
     Surface t = blank(601, 540);
@@ -557,7 +563,7 @@ TEST(RasterExtremes, HugeShapesAreClippedFirst) {
             const int64_t lo = std::max<int64_t>(a, 0);
             const int64_t across = std::max<int64_t>(0, std::min<int64_t>(b, 601) - lo);
             const int64_t down = std::max<int64_t>(0, std::min<int64_t>(b, 540) - lo);
-            EXPECT_EQ(painted(f).size(), size_t(across * down)) << "fill " << a << ".." << b;
+            EXPECT_EQ(painted_count(f), size_t(across * down)) << "fill " << a << ".." << b;
 
             check_diagonal(a, b);
 
