@@ -693,8 +693,8 @@ TEST_F(ScriptTest, RecordingAndPlaybackInterleaved) {
         {"record, play to the end, go on live",
          two,
          "R P L K:a T R",
-         "TOVIK_MOUSE(1, 1);\r\nTOVIK_PERIODIC(2);\r\nTOVIK_MOUSE(-300, "
-         "250);\r\nTOVIK_KBD(97);\r\nTOVIK_PERIODIC(1);\r\n",
+         "TOVIK_MOUSE(1, 1);\r\nTOVIK_PERIODIC(2);\r\n"
+         "TOVIK_MOUSE(-300, 250);\r\nTOVIK_KBD(97);\r\nTOVIK_PERIODIC(1);\r\n",
          {mouse(1, 1), kTick, kTick, kCorner, key('a'), kTick}},
         {"record, play one, go on live; play-one then continues",
          two,
@@ -704,8 +704,8 @@ TEST_F(ScriptTest, RecordingAndPlaybackInterleaved) {
         {"play the file being recorded: up to where the recording stood",
          "",
          "R M:4:4 T P L R",
-         "TOVIK_MOUSE(4, 4);\r\nTOVIK_PERIODIC(1);\r\nTOVIK_MOUSE(4, 4);\r\nTOVIK_MOUSE(-300, "
-         "250);\r\n",
+         "TOVIK_MOUSE(4, 4);\r\nTOVIK_PERIODIC(1);\r\nTOVIK_MOUSE(4, 4);\r\n"
+         "TOVIK_MOUSE(-300, 250);\r\n",
          {mouse(4, 4), kTick, mouse(4, 4), kCorner}},
         {"the same for a long recording", "", "R " + keys + "P L R",
          repeat("TOVIK_KBD(97);\r\n", 600) + "TOVIK_MOUSE(-300, 250);\r\n", played_keys},
