@@ -139,9 +139,10 @@ int main(int argc, char** argv) {
             "squashed frame %8.0f ns = %.2f x one memset of the canvas; goal: at most 3.5\n",
             get("BM_SquashedFrame"), get("BM_SquashedFrame") / memset_ns);
     }
-    std::printf("warm text call: %.0f ns shaded (\"456\" at size 20), %.0f ns monochrome "
-                "(\"LEVEL\" at size 10)\n",
-                get("BM_TextPoints"), get("BM_TextLevelLabel"));
+    std::printf(
+        "warm text call: %.0f ns shaded (\"456\" at size 20), %.0f ns monochrome "
+        "(\"LEVEL\" at size 10)\n",
+        get("BM_TextPoints"), get("BM_TextLevelLabel"));
     benchmark::Shutdown();
     return 0;
 }

@@ -36,7 +36,8 @@ void game_set_observer(GameObserver observer, void* user) {
 }
 
 bool pause_button_hit(int32_t x, int32_t y) {
-    return x > kButtonLeft && x < kButtonLeft + kButtonStride && y > kButtonBottom && y < kButtonTop;
+    return x > kButtonLeft && x < kButtonLeft + kButtonStride && y > kButtonBottom &&
+           y < kButtonTop;
 }
 
 void show_internal_error() { gx_printf_text(GX_RED, 0, 0, 16, "INTERNAL ERROR!"); }

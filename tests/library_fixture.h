@@ -24,7 +24,7 @@ inline void clear_hooks() {
 
 // Opens the library with the default headless screen and drawing area.
 class OpenLibrary : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { gx_open(nullptr, nullptr, "", GX_SHOW_NORMAL); }
     void TearDown() override { clear_hooks(); }
 };
@@ -87,10 +87,11 @@ inline std::vector<std::string> messages() {
 // Runs in a fresh directory of its own: the script's file name is fixed, and
 // tests run in parallel in one shared working directory.
 class TempDirectory : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         home_ = std::filesystem::current_path();
-        std::string pattern = (std::filesystem::temp_directory_path() / "tovik-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tovik-test-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         std::filesystem::current_path(dir_);
@@ -105,7 +106,7 @@ protected:
 
 // Opens the library in a fresh directory of its own.
 class ScriptDirectory : public TempDirectory {
-protected:
+  protected:
     void SetUp() override {
         TempDirectory::SetUp();
         gx_open(nullptr, nullptr, "", GX_SHOW_NORMAL);

@@ -65,8 +65,7 @@ inline Picture diff_picture(const Picture& want, const uint32_t* got) {
 // Whether width x height pixels equal the stored picture at path, pixel for pixel.
 // When they do not, NAME-candidate.png and NAME-diff.png are written.
 inline ::testing::AssertionResult same_as_stored(const uint32_t* pixels, int width, int height,
-                                                 const std::string& path,
-                                                 const std::string& name) {
+                                                 const std::string& path, const std::string& name) {
     std::string error;
     const Picture want = read_png(path, error);
     if (want.width != width || want.height != height)

@@ -507,10 +507,9 @@ TEST_F(DrawingTest, PictureOfEverything) {
     gx_text(GX_GRAY_50, 250, -230, 40, "Clipped at the edge");
     // The picture as it was checked by eye once; after an intended change of the
     // renderer, look at the candidate the failure writes and store it in its place.
-    EXPECT_TRUE(test_picture::same_as_stored(tvh_canvas_pixels(), kCanvasWidth, kCanvasHeight,
-                                             std::string(TOVIK_SOURCE_DIR) +
-                                                 "/tests/pictures/everything.png",
-                                             "drawing-everything"));
+    EXPECT_TRUE(test_picture::same_as_stored(
+        tvh_canvas_pixels(), kCanvasWidth, kCanvasHeight,
+        std::string(TOVIK_SOURCE_DIR) + "/tests/pictures/everything.png", "drawing-everything"));
 }
 
 }  // namespace

@@ -36,8 +36,11 @@ TEST_F(EventWait, AnimatingWithNoInputTicksEvery100Ms) {
 }
 
 TEST_F(EventWait, ClicksArriveInLibraryCoordinates) {
-    struct Case { int dx, dy, x, y; };
-    const Case cases[] = {{310, 230, 10, 20}, {300, 250, 0, 0}, {0, 0, -300, 250}, {600, 500, 300, -250}};
+    struct Case {
+        int dx, dy, x, y;
+    };
+    const Case cases[] = {
+        {310, 230, 10, 20}, {300, 250, 0, 0}, {0, 0, -300, 250}, {600, 500, 300, -250}};
     for (const Case& c : cases) {
         tvh_click(c.dx, c.dy);
         EXPECT_EQ(next_event(), (Event{GX_EVENT_MOUSE, c.x, c.y, 0}))
@@ -92,7 +95,10 @@ std::vector<int> ticks_after_command(int command) {
     IdleSteps idle{{[command] { tvh_menu_command(command); }}};
     tvh_set_idle_hook(IdleSteps::run, &idle);
     bool stalled = false;
-    Script feed{{[&stalled] { stalled = true; tvh_click(300, 250); }}};
+    Script feed{{[&stalled] {
+        stalled = true;
+        tvh_click(300, 250);
+    }}};
     tvh_set_stall_handler(Script::run, &feed);
     std::vector<int> kinds;
     while (!stalled && kinds.size() < 10) kinds.push_back(next_event().kind);
@@ -122,7 +128,8 @@ TEST_F(EventWait, AClickBeforeTheArmedTickDropsIt) {
 TEST_F(EventWait, QuitModeMakesEveryLaterWaitReturnQuit) {
     EXPECT_EQ(gx_animate(GX_ANIMATE_QUIT), 1);
     tvh_click(310, 250);
-    EXPECT_EQ(next_event(), (Event{GX_EVENT_QUIT, 10, 0, 0})) << "the click's fields, the kind quit";
+    EXPECT_EQ(next_event(), (Event{GX_EVENT_QUIT, 10, 0, 0}))
+        << "the click's fields, the kind quit";
     gx_animate(GX_ANIMATE_RUN);
     EXPECT_EQ(next_event(), (Event{GX_EVENT_QUIT, 0, 0, 0}));
 }
@@ -130,7 +137,8 @@ TEST_F(EventWait, QuitModeMakesEveryLaterWaitReturnQuit) {
 TEST_F(EventWait, UnknownModesChangeNothing) {
     for (int mode : {3, 4, -1, 6}) {
         EXPECT_EQ(gx_animate(mode), 1) << "mode " << mode;
-        EXPECT_FALSE(g_run.animating || g_run.step_requested || g_run.quit_requested) << "mode " << mode;
+        EXPECT_FALSE(g_run.animating || g_run.step_requested || g_run.quit_requested)
+            << "mode " << mode;
     }
 }
 

@@ -85,8 +85,9 @@ int first_alive(const Swarm& s) {
 bool same_layout(const Swarm& a, const Swarm& b) {
     for (int i = 0; i < SWARM_SIZE; ++i) {
         const Beetle &p = a.beetles[i], &q = b.beetles[i];
-        if (p.x != q.x || p.y != q.y || p.size != q.size || p.speed != q.speed || p.color != q.color ||
-            p.heading != q.heading || p.state != q.state || p.leg_phase != q.leg_phase)
+        if (p.x != q.x || p.y != q.y || p.size != q.size || p.speed != q.speed ||
+            p.color != q.color || p.heading != q.heading || p.state != q.state ||
+            p.leg_phase != q.leg_phase)
             return false;
     }
     return true;
@@ -118,7 +119,10 @@ TEST(GameFlow, TheFirstClickSeedsTheGameWithItsX) {
     // The first event of play is the first tick after the click.
     const Seen* first = nullptr;
     for (const Seen& s : run.seen)
-        if (s.playing) { first = &s; break; }
+        if (s.playing) {
+            first = &s;
+            break;
+        }
     ASSERT_NE(first, nullptr);
     swarm_move(expected, 1);
     EXPECT_TRUE(same_layout(first->swarm, expected));
@@ -187,7 +191,8 @@ TEST(GameFlow, ThePauseButtonStopsAndRestartsTheGame) {
     EXPECT_GT(red_label, 0) << "the label reads Pause in red while running";
     EXPECT_GT(green_label, 0) << "the label reads Go in forest green while paused";
     for (size_t i = paused_at + 1; i < resumed_at; ++i) {
-        EXPECT_TRUE(same_layout(run.seen[i].swarm, press.swarm)) << "event " << i << " while paused";
+        EXPECT_TRUE(same_layout(run.seen[i].swarm, press.swarm))
+            << "event " << i << " while paused";
         EXPECT_EQ(run.seen[i].state.score, press.state.score);
     }
     EXPECT_EQ(run.seen[resumed_at].state.running, 1);
@@ -212,8 +217,8 @@ TEST(GameFlow, ClearingALevelScoresAtTheOldLevelAndRaisesItAfterTheFourthRedraw)
     // The click that squashed the last live beetle.
     size_t last_click = 0;
     for (size_t i = 1; i < run.seen.size(); ++i)
-        if (run.seen[i].playing && run.seen[i].state.level == 1 && first_alive(run.seen[i].swarm) < 0 &&
-            first_alive(run.seen[i - 1].swarm) >= 0)
+        if (run.seen[i].playing && run.seen[i].state.level == 1 &&
+            first_alive(run.seen[i].swarm) < 0 && first_alive(run.seen[i - 1].swarm) >= 0)
             last_click = i;
     ASSERT_GT(last_click, 0u) << "every beetle was squashed";
     const Seen& before = run.seen[last_click - 1];
@@ -227,7 +232,8 @@ TEST(GameFlow, ClearingALevelScoresAtTheOldLevelAndRaisesItAfterTheFourthRedraw)
     }
     EXPECT_EQ(click.state.score - before.state.score, expected) << "points at the old level";
     // The click's own redraw and the next two keep level 1; the fourth raises it.
-    for (size_t k = 0; k < 3; ++k) EXPECT_EQ(run.seen[last_click + k].state.level, 1) << "redraw " << k + 1;
+    for (size_t k = 0; k < 3; ++k)
+        EXPECT_EQ(run.seen[last_click + k].state.level, 1) << "redraw " << k + 1;
     EXPECT_EQ(run.seen[last_click + 3].state.level, 2);
     EXPECT_EQ(run.seen[last_click + 3].state.level_cleared, 1);
     // The next event already applies to the new swarm.
@@ -243,15 +249,21 @@ TEST(GameFlow, TheTitleBeetleSwingsItsLegsEvery2000Ticks) {
     };
     run.play();
     ASSERT_GE(run.seen.size(), 2001u);
-    for (size_t i = 1; i < 1999; ++i) ASSERT_EQ(run.seen[i].frame_hash, run.seen[0].frame_hash) << i;
-    EXPECT_NE(run.seen[1999].frame_hash, run.seen[1998].frame_hash) << "the 2000th tick changes the pose";
+    for (size_t i = 1; i < 1999; ++i)
+        ASSERT_EQ(run.seen[i].frame_hash, run.seen[0].frame_hash) << i;
+    EXPECT_NE(run.seen[1999].frame_hash, run.seen[1998].frame_hash)
+        << "the 2000th tick changes the pose";
     EXPECT_EQ(run.seen[2000].frame_hash, run.seen[1999].frame_hash);
 }
 
 TEST(GameFlow, PauseButtonHitIsTheInsideOfItsOutline) {
-    struct Case { int x, y; bool hit; };
-    const Case cases[] = {{-294, -221, true}, {-241, -244, true}, {-295, -230, false}, {-240, -230, false},
-                          {-270, -220, false}, {-270, -245, false}, {0, 0, false}};
+    struct Case {
+        int x, y;
+        bool hit;
+    };
+    const Case cases[] = {{-294, -221, true},  {-241, -244, true},  {-295, -230, false},
+                          {-240, -230, false}, {-270, -220, false}, {-270, -245, false},
+                          {0, 0, false}};
     for (const Case& c : cases) EXPECT_EQ(pause_button_hit(c.x, c.y), c.hit) << c.x << ", " << c.y;
     int32_t running = 1;
     pause_button_press(-270, -230, running);
@@ -277,8 +289,8 @@ std::string state_text(const GameState& g, const Swarm& s) {
     std::ostringstream os;
     for (int i = 0; i < SWARM_SIZE; ++i) {
         const Beetle& b = s.beetles[i];
-        os << i << ' ' << b.x << ' ' << b.y << ' ' << b.size << ' ' << b.speed << ' ' << b.color << ' '
-           << b.heading << ' ' << b.state << ' ' << b.leg_phase << '\n';
+        os << i << ' ' << b.x << ' ' << b.y << ' ' << b.size << ' ' << b.speed << ' ' << b.color
+           << ' ' << b.heading << ' ' << b.state << ' ' << b.leg_phase << '\n';
     }
     os << "score=" << g.score << " level=" << g.level << " running=" << g.running << '\n';
     return os.str();
@@ -326,19 +338,23 @@ TEST_F(Replay, ALiveGameReplaysToTheSameStateAndFrames) {
     EXPECT_EQ(state_block(out), state_text(last.state, last.swarm)) << out;
     {
         std::ofstream live("live.hashes");  // the list's older form: FNV-1a, bare hex lines
-        for (uint64_t h : run.presented) live << std::hex << std::setw(16) << std::setfill('0') << h << "\n";
+        for (uint64_t h : run.presented)
+            live << std::hex << std::setw(16) << std::setfill('0') << h << "\n";
     }
-    EXPECT_EQ(run_command(std::string(TOVIK_REPLAY_PATH) + " TOVIK.SCR --check live.hashes 2>&1; echo status $?"),
+    EXPECT_EQ(run_command(std::string(TOVIK_REPLAY_PATH) +
+                          " TOVIK.SCR --check live.hashes 2>&1; echo status $?"),
               "status 0\n")
         << "every replayed frame equals the live one";
 }
 
 TEST_F(Replay, TheSameFirstXAndLaterEventsPlayTheSameGame) {
     // Different title-screen ticks and first-click y; the same x and later events.
-    const char* a = "TOVIK_PERIODIC(3);\r\nTOVIK_MOUSE(57, 100);\r\nTOVIK_PERIODIC(20);\r\n"
-                    "TOVIK_MOUSE(10, 10);\r\nTOVIK_KBD(97);\r\nTOVIK_PERIODIC(15);\r\n";
-    const char* b = "TOVIK_PERIODIC(41);\r\nTOVIK_KBD(65);\r\nTOVIK_MOUSE(57, -200);\r\nTOVIK_PERIODIC(20);\r\n"
-                    "TOVIK_MOUSE(10, 10);\r\nTOVIK_KBD(97);\r\nTOVIK_PERIODIC(15);\r\n";
+    const char* a =
+        "TOVIK_PERIODIC(3);\r\nTOVIK_MOUSE(57, 100);\r\nTOVIK_PERIODIC(20);\r\n"
+        "TOVIK_MOUSE(10, 10);\r\nTOVIK_KBD(97);\r\nTOVIK_PERIODIC(15);\r\n";
+    const char* b =
+        "TOVIK_PERIODIC(41);\r\nTOVIK_KBD(65);\r\nTOVIK_MOUSE(57, -200);\r\nTOVIK_PERIODIC(20);\r\n"
+        "TOVIK_MOUSE(10, 10);\r\nTOVIK_KBD(97);\r\nTOVIK_PERIODIC(15);\r\n";
     std::ofstream("a.scr", std::ios::binary) << a;
     std::ofstream("b.scr", std::ios::binary) << b;
     std::string sa = state_block(run_command(std::string(TOVIK_REPLAY_PATH) + " a.scr --state"));
@@ -350,7 +366,8 @@ TEST_F(Replay, TheSameFirstXAndLaterEventsPlayTheSameGame) {
 TEST_F(Replay, TheReplayerNeverTouchesTheUsersScriptFile) {
     std::ofstream("TOVIK.SCR", std::ios::binary) << "mine\r\n";
     std::ofstream("s.scr", std::ios::binary) << "TOVIK_MOUSE(1, 1);\r\nTOVIK_PERIODIC(2);\r\n";
-    std::string out = run_command(std::string(TOVIK_REPLAY_PATH) + " s.scr --png last.png --stats 2>&1");
+    std::string out =
+        run_command(std::string(TOVIK_REPLAY_PATH) + " s.scr --png last.png --stats 2>&1");
     EXPECT_NE(out.find("events 3\n"), std::string::npos) << out;
     std::ifstream in("TOVIK.SCR", std::ios::binary);
     std::string mine((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

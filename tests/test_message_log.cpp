@@ -43,11 +43,13 @@ TEST(MessageLogRepaint, ShowsTheStoredLinesFromTheBottom) {
     ASSERT_GT(bottom, 27 * h);
     std::vector<uint32_t> before = rows(bottom - 26 * h, bottom);
     std::vector<uint32_t> first_line = rows(bottom - 26 * h, bottom - 25 * h);
-    ASSERT_NE(first_line, std::vector<uint32_t>(first_line.size(), 0xFFFFFF)) << "line 1 is painted";
+    ASSERT_NE(first_line, std::vector<uint32_t>(first_line.size(), 0xFFFFFF))
+        << "line 1 is painted";
 
     repaint_log();
     // Lines 2 to 26 stand where they stood; line 1 is gone.
-    EXPECT_EQ(rows(bottom - 25 * h, bottom), std::vector<uint32_t>(before.begin() + first_line.size(), before.end()));
+    EXPECT_EQ(rows(bottom - 25 * h, bottom),
+              std::vector<uint32_t>(before.begin() + first_line.size(), before.end()));
     std::vector<uint32_t> above = rows(0, bottom - 25 * h);
     EXPECT_EQ(above, std::vector<uint32_t>(above.size(), 0xFFFFFF));
 }
@@ -70,7 +72,8 @@ TEST_F(MessageLogTest, AStoredNewlineStaysUntilTheFirstRepaint) {
     std::vector<uint32_t> painted = rows(bottom - h, bottom);
     repaint_log();
     EXPECT_EQ(log_lines(), (std::vector<std::string>{"abc"}));
-    EXPECT_EQ(rows(bottom - h, bottom), painted) << "abc shows the same with or without its newline";
+    EXPECT_EQ(rows(bottom - h, bottom), painted)
+        << "abc shows the same with or without its newline";
 }
 
 TEST_F(MessageLogTest, LongOutputIsCutTo1023Characters) {

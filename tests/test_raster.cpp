@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <sstream>
@@ -41,11 +41,10 @@ PixelSet painted(const Surface& s) {
     return p;
 }
 
-// The number of painted pixels, for shapes too large to list them cheaply.
-size_t count_painted(const Surface& s) {
-    size_t n = 0;
-    for (uint32_t p : s.pixels) n += p != kBack;
-    return n;
+// How many pixels differ from the background: painted(s).size(), without the set.
+size_t painted_count(const Surface& s) {
+    return size_t(
+        std::count_if(s.pixels.begin(), s.pixels.end(), [](uint32_t p) { return p != kBack; }));
 }
 
 std::string show(const PixelSet& p) {
@@ -521,7 +520,7 @@ TEST(RasterExtremes, HugeShapesAreClippedFirst) {
 
     // A circle of the largest radius on the surface covers it.
     plat::draw_ellipse(s, circle_box(300, 270, R), kInkPen, kInkBrush);
-    EXPECT_EQ(count_painted(s), size_t(601) * 540);
+    EXPECT_EQ(painted_count(s), size_t(601) * 540);
 
     // ... and one as far away draws nothing.
     Surface t = blank(601, 540);
@@ -540,6 +539,22 @@ TEST(RasterExtremes, HugeShapesAreClippedFirst) {
     // shape's own geometry puts there, the rest is clipped away.
     const int64_t coords[] = {small, -1, 0, 300, big};
     const int widths[] = {0, 1, 2, 7, INT32_MAX};
+    // The one-pixel line from (a, b) to (b, a) lies on the diagonal x + y = a + b,
+    // and crosses the surface exactly when that diagonal does.
+    auto check_diagonal = [](int64_t a, int64_t b) {
+        for (int w : {0, 1}) {
+            Surface l = blank(601, 540);
+            plat::draw_line(l, {a, b}, {b, a}, Pen{kInk, w, false});
+            const PixelSet got = painted(l);
+            for (auto [x, y] : got)
+                EXPECT_LE(std::abs(x + y - (a + b)), 1) << "line " << a << "," << b << " width "
+                                                        << w << " paints (" << x << "," << y << ")";
+            const bool crosses = a != b && a + b >= 0 && a + b <= 600 + 539;
+            EXPECT_EQ(!got.empty(), crosses) << "line " << a << "," << b << " width " << w;
+        }
+    };
+    // Both ends far away, the diagonal x + y = 500 across the surface.
+    for (int64_t a : {small, big}) check_diagonal(a, 500 - a);
     for (int64_t a : coords)
         for (int64_t b : coords) {
             // The fill [a, b) x [a, b), cut to the surface.
@@ -548,24 +563,9 @@ TEST(RasterExtremes, HugeShapesAreClippedFirst) {
             const int64_t lo = std::max<int64_t>(a, 0);
             const int64_t across = std::max<int64_t>(0, std::min<int64_t>(b, 601) - lo);
             const int64_t down = std::max<int64_t>(0, std::min<int64_t>(b, 540) - lo);
-            EXPECT_EQ(count_painted(f), size_t(across * down)) << "fill " << a << ".." << b;
+            EXPECT_EQ(painted_count(f), size_t(across * down)) << "fill " << a << ".." << b;
 
-            // The one-pixel line from (a, b) to (b, a) lies on the diagonal x + y = a + b,
-            // and crosses the surface exactly when that diagonal does.
-            for (int w : {0, 1}) {
-                Surface l = blank(601, 540);
-                plat::draw_line(l, {a, b}, {b, a}, Pen{kInk, w, false});
-                size_t got = 0, off_diagonal = 0;
-                for (int y = 0; y < l.height; ++y)
-                    for (int x = 0; x < l.width; ++x)
-                        if (l.at(x, y) != kBack) {
-                            ++got;
-                            off_diagonal += std::abs(x + y - (a + b)) > 1;
-                        }
-                EXPECT_EQ(off_diagonal, 0u) << "line " << a << "," << b << " width " << w;
-                const bool crosses = a != b && a + b >= 0 && a + b <= 600 + 539;
-                EXPECT_EQ(got != 0, crosses) << "line " << a << "," << b << " width " << w;
-            }
+            check_diagonal(a, b);
 
             // Every other shape and pen with these corners: no overflow and no write off
             // the surface (the sanitizers watch), no endless loop (the test's timeout).

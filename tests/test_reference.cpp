@@ -150,8 +150,8 @@ TEST_P(ReferencePicture, EveryPixelAgrees) {
                       diff_file = "reference-" + name + "-diff.png";
     Picture got{kCanvasWidth, kCanvasHeight,
                 std::vector<uint32_t>(canvas, canvas + kCanvasWidth * kCanvasHeight)};
-    const bool saved = write_png(candidate, got) &&
-                       write_png(diff_file, test_picture::diff_picture(want, canvas));
+    const bool saved =
+        write_png(candidate, got) && write_png(diff_file, test_picture::diff_picture(want, canvas));
     ADD_FAILURE() << name << ": " << differing << " of " << want.pixels.size()
                   << " pixels differ from " << base << ".png; by call:\n"
                   << report.str()

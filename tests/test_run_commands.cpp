@@ -36,8 +36,8 @@ std::ostream& operator<<(std::ostream& os, const Modes& m) {
 }
 
 Modes modes() {
-    return {g_run.animating, g_run.step_requested, g_log.logging, g_script.recording, g_script.playing,
-            g_script.play_one};
+    return {g_run.animating,    g_run.step_requested, g_log.logging,
+            g_script.recording, g_script.playing,     g_script.play_one};
 }
 
 void set_modes(const Modes& m) {
@@ -72,18 +72,25 @@ const std::string kNoRead = "Cannot open script file TOVIK.SCR for reading";
 // ---- The commands ----------------------------------------------------------
 
 TEST_F(RunCommands, EachCommandByMenuByControlLetterAndFromTheLogWindow) {
-    struct Case { int id; int letter; Modes from, to; bool quits; };
-    //                      animating step  logging recording playing play-one
+    struct Case {
+        int id;
+        int letter;
+        Modes from, to;
+        bool quits;
+    };
+    // The modes before and after, in the order animating, step, logging, recording,
+    // playing, play-one: y for on, n for off.
+    constexpr bool y = true, n = false;
     const Case cases[] = {
-        {kCmdAnimate, 'A', {false, true, true, false, false, false}, {true, true, true, false, false, false}, false},
-        {kCmdHalt, 'H', {true, true, true, false, false, false}, {false, true, true, false, false, false}, false},
-        {kCmdStep, 'F', {true, false, true, false, false, false}, {false, true, true, false, false, false}, false},
-        {kCmdLogging, 'L', {false, false, true, false, false, false}, {false, false, false, false, false, false}, false},
-        {kCmdLogging, 'L', {true, true, false, false, false, false}, {true, true, true, false, false, false}, false},
-        {kCmdRecord, 'R', {true, false, true, false, false, false}, {true, false, true, true, false, false}, false},
-        {kCmdPlayback, 'P', {true, true, true, false, false, false}, {false, false, true, false, true, false}, false},
-        {kCmdPlayOne, 'O', {true, true, true, false, false, false}, {false, false, true, false, false, true}, false},
-        {kCmdQuit, 'Q', {true, false, true, false, false, false}, {true, false, true, false, false, false}, true},
+        {kCmdAnimate, 'A', {n, y, y, n, n, n}, {y, y, y, n, n, n}, false},
+        {kCmdHalt, 'H', {y, y, y, n, n, n}, {n, y, y, n, n, n}, false},
+        {kCmdStep, 'F', {y, n, y, n, n, n}, {n, y, y, n, n, n}, false},
+        {kCmdLogging, 'L', {n, n, y, n, n, n}, {n, n, n, n, n, n}, false},
+        {kCmdLogging, 'L', {y, y, n, n, n, n}, {y, y, y, n, n, n}, false},
+        {kCmdRecord, 'R', {y, n, y, n, n, n}, {y, n, y, y, n, n}, false},
+        {kCmdPlayback, 'P', {y, y, y, n, n, n}, {n, n, y, n, y, n}, false},
+        {kCmdPlayOne, 'O', {y, y, y, n, n, n}, {n, n, y, n, n, y}, false},
+        {kCmdQuit, 'Q', {y, n, y, n, n, n}, {y, n, y, n, n, n}, true},
     };
     enum Route { kMenu, kGraphicsKeys, kLogKeys };
     for (Route route : {kMenu, kGraphicsKeys, kLogKeys}) {
@@ -104,7 +111,8 @@ TEST_F(RunCommands, EachCommandByMenuByControlLetterAndFromTheLogWindow) {
                 drain();
             }
             EXPECT_EQ(modes(), c.to);
-            EXPECT_EQ(check_marks(), (std::vector<bool>{c.to.logging, c.to.recording, c.to.playing}));
+            EXPECT_EQ(check_marks(),
+                      (std::vector<bool>{c.to.logging, c.to.recording, c.to.playing}));
             EXPECT_EQ(quit, c.quits);
             EXPECT_FALSE(g_run.control_held);
             EXPECT_FALSE(fs::exists("TOVIK.SCR")) << "no command here opens the script";
@@ -236,7 +244,8 @@ TEST_F(RunCommands, ASpanRecordedFromTheKeyboardPlaysBackFromItsFirstLine) {
 // commands (above), but bring key-up and character messages of their own.
 
 const std::string kFive =
-    "TOVIK_MOUSE(1, 1);\r\nTOVIK_PERIODIC(2);\r\nTOVIK_KBD(3);\r\nTOVIK_MOUSE(4, 4);\r\nTOVIK_KBD(5);\r\n";
+    "TOVIK_MOUSE(1, 1);\r\nTOVIK_PERIODIC(2);\r\nTOVIK_KBD(3);\r\n"
+    "TOVIK_MOUSE(4, 4);\r\nTOVIK_KBD(5);\r\n";
 
 TEST_F(RunCommands, PlaybackWhilePlayingStopsAndClosesAndTheNextStartsOver) {
     write_script(kFive);

@@ -9,9 +9,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <climits>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -66,13 +66,20 @@ TEST_F(ScriptTest, TheRecordingExampleWritesItsThreeLinesByteForByte) {
     EXPECT_EQ(deliver_click(-120, 45), mouse(-120, 45));
     deliver_ticks(3);
     run_command(kCmdRecord);
-    EXPECT_EQ(read_script(), "TOVIK_PERIODIC(10);\r\nTOVIK_MOUSE(-120, 45);\r\nTOVIK_PERIODIC(3);\r\n");
+    EXPECT_EQ(read_script(),
+              "TOVIK_PERIODIC(10);\r\nTOVIK_MOUSE(-120, 45);\r\nTOVIK_PERIODIC(3);\r\n");
     EXPECT_EQ(g_script.record_run, 0);
     EXPECT_EQ(g_script.writer, -1) << "stopping a recording closes the file";
 }
 
 TEST_F(ScriptTest, StatementsCarryTheFullNumberRanges) {
-    struct Case { int kind; int32_t x, y; int8_t key; int32_t run; const char* line; };
+    struct Case {
+        int kind;
+        int32_t x, y;
+        int8_t key;
+        int32_t run;
+        const char* line;
+    };
     const Case cases[] = {
         {GX_EVENT_MOUSE, INT32_MIN, INT32_MAX, 0, 0, "TOVIK_MOUSE(-2147483648, 2147483647);\r\n"},
         {GX_EVENT_MOUSE, 0, -1, 0, 0, "TOVIK_MOUSE(0, -1);\r\n"},
@@ -86,7 +93,8 @@ TEST_F(ScriptTest, StatementsCarryTheFullNumberRanges) {
     for (const Case& c : cases) {
         g_script.record_run = c.run;
         script_write_event(c.kind, c.x, c.y, c.key);
-        EXPECT_EQ(read_script(), c.line) << "kind " << c.kind << ": each statement reaches the file at once";
+        EXPECT_EQ(read_script(), c.line)
+            << "kind " << c.kind << ": each statement reaches the file at once";
         script_close();
     }
 }
@@ -194,8 +202,10 @@ TEST_F(ScriptTest, AFullFileSystemStopsTheRecordingWithOneLineAndKeepsWholeState
     }
     std::string file = read_script();
     fs::current_path("..");
-    if (mounted) ::umount2("small", MNT_DETACH);
-    else ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    if (mounted)
+        ::umount2("small", MNT_DETACH);
+    else
+        ::setrlimit(RLIMIT_FSIZE, &old_limit);
 
     ASSERT_FALSE(g_script.recording) << "the file system never filled";
     EXPECT_FALSE(tvh_menu_checked(kCmdRecord));
@@ -209,7 +219,8 @@ TEST_F(ScriptTest, AFullFileSystemStopsTheRecordingWithOneLineAndKeepsWholeState
     ASSERT_LE(written.size(), delivered.size());
     EXPECT_TRUE(std::equal(written.begin(), written.end(), delivered.begin()))
         << "the file holds the events delivered before the failure";
-    EXPECT_GT(written.size() + 4, delivered.size()) << "only the events of the failed write are missing";
+    EXPECT_GT(written.size() + 4, delivered.size())
+        << "only the events of the failed write are missing";
     EXPECT_EQ(deliver_click(5, 5), mouse(5, 5)) << "the program goes on";
     EXPECT_EQ(messages().size(), 1u);
 }
@@ -231,14 +242,35 @@ void check_file_kinds() {
         {"missing file", [] {}, {}, {kNoRead}, {}},
         {"directory", [] { fs::create_directory("TOVIK.SCR"); }, {}, {kNoRead}, {kNoWrite}},
         {"FIFO", [] { ::mkfifo("TOVIK.SCR", 0666); }, {}, {kNoRead}, {kNoWrite}},
-        {"symlink to a FIFO", [] { ::mkfifo("fifo", 0666); fs::create_symlink("fifo", "TOVIK.SCR"); },
-         {}, {kNoRead}, {kNoWrite}},
-        {"symlink to a regular file", [&] { std::ofstream("real", std::ios::binary) << kOne;
-                                            fs::create_symlink("real", "TOVIK.SCR"); },
-         {key(1)}, {kEof}, {}},
-        {"/dev/zero", [] { fs::create_symlink("/dev/zero", "TOVIK.SCR"); }, {}, {kNoRead}, {kNoWrite}},
-        {"no permissions", [&] { write_script(kOne); fs::permissions("TOVIK.SCR", fs::perms::none); },
-         {}, {kNoRead}, {kNoWrite}},
+        {"symlink to a FIFO",
+         [] {
+             ::mkfifo("fifo", 0666);
+             fs::create_symlink("fifo", "TOVIK.SCR");
+         },
+         {},
+         {kNoRead},
+         {kNoWrite}},
+        {"symlink to a regular file",
+         [&] {
+             std::ofstream("real", std::ios::binary) << kOne;
+             fs::create_symlink("real", "TOVIK.SCR");
+         },
+         {key(1)},
+         {kEof},
+         {}},
+        {"/dev/zero",
+         [] { fs::create_symlink("/dev/zero", "TOVIK.SCR"); },
+         {},
+         {kNoRead},
+         {kNoWrite}},
+        {"no permissions",
+         [&] {
+             write_script(kOne);
+             fs::permissions("TOVIK.SCR", fs::perms::none);
+         },
+         {},
+         {kNoRead},
+         {kNoWrite}},
     };
     for (const Case& c : cases) {
         for (bool record : {false, true}) {
@@ -255,11 +287,13 @@ void check_file_kinds() {
                 got = play_until_live();
                 script_close();
             }
-            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - start);
             EXPECT_LT(ms.count(), 1000) << "no wait longer than a second";
             std::vector<std::string> lines = messages();
             auto after = std::find(lines.rbegin(), lines.rend(), "case").base();
-            EXPECT_EQ(std::vector<std::string>(after, lines.end()), record ? c.record_messages : c.play_messages);
+            EXPECT_EQ(std::vector<std::string>(after, lines.end()),
+                      record ? c.record_messages : c.play_messages);
             if (!record) {
                 EXPECT_EQ(got, c.played);
             } else if (c.record_messages.empty()) {
@@ -283,16 +317,20 @@ TEST_F(ScriptTest, EachKindOfFileIsOpenedWithoutWaitingAndOnlyARegularFileIsAScr
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(77);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(77);
         ::alarm(20);  // a case that blocks ends the child
         check_file_kinds();
         ::_exit(::testing::Test::HasFailure() ? 1 : 0);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot become an unprivileged user";
-    EXPECT_TRUE(WIFEXITED(status)) << "the cases did not finish: a case blocked (signal " << WTERMSIG(status) << ")";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "a case failed as an unprivileged user (its messages are above)";
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "cannot become an unprivileged user";
+    EXPECT_TRUE(WIFEXITED(status))
+        << "the cases did not finish: a case blocked (signal " << WTERMSIG(status) << ")";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "a case failed as an unprivileged user (its messages are above)";
 }
 
 TEST_F(ScriptTest, AReadErrorIsNotTheEndOfTheFile) {
@@ -324,7 +362,8 @@ TEST_F(ScriptTest, ARecordedSequencePlaysBackTheSame) {
     for (int i = 0; i < 5; ++i) delivered.push_back(deliver_ticks(1));
     run_command(kCmdRecord);
     for (int b = 0; b < 256; ++b)
-        ASSERT_NE(std::find(delivered.begin(), delivered.end(), key(b)), delivered.end()) << "key " << b;
+        ASSERT_NE(std::find(delivered.begin(), delivered.end(), key(b)), delivered.end())
+            << "key " << b;
 
     std::vector<Event> played = play_until_live(delivered.size() + 10);
     ASSERT_EQ(played.size(), delivered.size());
@@ -365,11 +404,16 @@ TEST_F(ScriptTest, ReaderCases) {
     using std::string;
     const ReadCase cases[] = {
         // The format's own cases.
-        {"periodic 3", "TOVIK_PERIODIC(3);\r\nTOVIK_KBD(97);\r\n", {kTick, kTick, kTick, key('a')}, true},
+        {"periodic 3",
+         "TOVIK_PERIODIC(3);\r\nTOVIK_KBD(97);\r\n",
+         {kTick, kTick, kTick, key('a')},
+         true},
         {"periodic 0", "TOVIK_PERIODIC(0);\r\nTOVIK_KBD(1);\r\n", {kTick, key(1)}, true},
         {"key -56 is byte 200", "TOVIK_KBD(-56);\r\n", {key(200)}, true},
-        {"empty lines skipped", "\r\n\n\r\nTOVIK_MOUSE(1, 2);\r\n\n\r\nTOVIK_KBD(3);\r\n\r\n",
-         {mouse(1, 2), key(3)}, true},
+        {"empty lines skipped",
+         "\r\n\n\r\nTOVIK_MOUSE(1, 2);\r\n\n\r\nTOVIK_KBD(3);\r\n\r\n",
+         {mouse(1, 2), key(3)},
+         true},
         {"lower-case m", "TOVIK_KBD(1);\r\nTOVIK_mOUSE(1, 2);\r\n" + kNext, {key(1)}, false},
         {"any six characters", "xyz%$#M 10 -20\r\n", {mouse(10, -20)}, true},
         {"line feed alone", "TOVIK_KBD(5);\nTOVIK_KBD(6);\n", {key(5), key(6)}, true},
@@ -384,14 +428,30 @@ TEST_F(ScriptTest, ReaderCases) {
         {"periodic with only a minus", "TOVIK_PERIODIC(-);\r\n" + kNext, {}, false},
         {"periodic ignores the minus", "TOVIK_PERIODIC(-2);\r\n", {kTick, kTick}, true},
         // Number runs: a minus only counts in front; numbers saturate to 32 bits.
-        {"runs of digits and minus", "TOVIK_MOUSE(1-2, --5);\r\nTOVIK_KBD(3-);\r\n", {mouse(1, 0), key(3)}, true},
-        {"32-bit limits", "TOVIK_MOUSE(2147483647, -2147483648);\r\n", {mouse(INT32_MAX, INT32_MIN)}, true},
-        {"just outside", "TOVIK_MOUSE(2147483648, -2147483649);\r\n", {mouse(INT32_MAX, INT32_MIN)}, true},
-        {"long runs", "TOVIK_MOUSE(" + string(40, '9') + ", -" + string(40, '9') + ");\r\n",
-         {mouse(INT32_MAX, INT32_MIN)}, true},
-        {"long run of leading zeros", "TOVIK_MOUSE(" + string(30, '0') + "42, -0007);\r\n", {mouse(42, -7)}, true},
-        {"key low 8 bits", "TOVIK_KBD(-129);\r\nTOVIK_KBD(256);\r\nTOVIK_KBD(99999999999);\r\n",
-         {key(127), key(0), key(255)}, true},
+        {"runs of digits and minus",
+         "TOVIK_MOUSE(1-2, --5);\r\nTOVIK_KBD(3-);\r\n",
+         {mouse(1, 0), key(3)},
+         true},
+        {"32-bit limits",
+         "TOVIK_MOUSE(2147483647, -2147483648);\r\n",
+         {mouse(INT32_MAX, INT32_MIN)},
+         true},
+        {"just outside",
+         "TOVIK_MOUSE(2147483648, -2147483649);\r\n",
+         {mouse(INT32_MAX, INT32_MIN)},
+         true},
+        {"long runs",
+         "TOVIK_MOUSE(" + string(40, '9') + ", -" + string(40, '9') + ");\r\n",
+         {mouse(INT32_MAX, INT32_MIN)},
+         true},
+        {"long run of leading zeros",
+         "TOVIK_MOUSE(" + string(30, '0') + "42, -0007);\r\n",
+         {mouse(42, -7)},
+         true},
+        {"key low 8 bits",
+         "TOVIK_KBD(-129);\r\nTOVIK_KBD(256);\r\nTOVIK_KBD(99999999999);\r\n",
+         {key(127), key(0), key(255)},
+         true},
         // Short lines have no kind letter.
         {"1 character", "T\r\n" + kNext, {}, false},
         {"4 characters", "TOVI\n" + kNext, {}, false},
@@ -400,10 +460,19 @@ TEST_F(ScriptTest, ReaderCases) {
         {"7 characters", "TOVIK_K\r\n" + kNext, {}, false},
         {"6 characters at the end", "TOVIK_", {}, true},
         // Long lines are read in pieces of 511 characters, each a line of its own.
-        {"a long line's rest is a line", padded("TOVIK_KBD(1);", 511, "123456K(9);\r\n"), {key(1), key(9)}, true},
+        {"a long line's rest is a line",
+         padded("TOVIK_KBD(1);", 511, "123456K(9);\r\n"),
+         {key(1), key(9)},
+         true},
         {"no number in the first piece", padded("TOVIK_KBD(", 511, "7);\r\n") + kNext, {}, false},
-        {"511 characters and CRLF", padded("TOVIK_KBD(1);", 511, "\r\n") + kNext, {key(1), key(7)}, true},
-        {"510 characters and CRLF", padded("TOVIK_KBD(1);", 510, "\r\n") + kNext, {key(1), key(7)}, true},
+        {"511 characters and CRLF",
+         padded("TOVIK_KBD(1);", 511, "\r\n") + kNext,
+         {key(1), key(7)},
+         true},
+        {"510 characters and CRLF",
+         padded("TOVIK_KBD(1);", 510, "\r\n") + kNext,
+         {key(1), key(7)},
+         true},
         {"a piece of 511 at the end", padded("TOVIK_KBD(1);", 511, ""), {key(1)}, true},
         // NUL bytes, a carriage return alone and non-ASCII bytes are ordinary characters.
         {"NUL prefix", bytes("\0\0\0\0\0\0K(65);\r\n"), {key(65)}, true},
@@ -452,10 +521,12 @@ TEST_F(ScriptTest, AScriptedEventSetsOnlyItsOwnFields) {
     write_script("TOVIK_KBD(65);\r\nTOVIK_MOUSE(9, 9);\r\n");
     g_pending = PendingEvent{GX_EVENT_NONE, 11, 22, 33};
     ASSERT_EQ(script_read_event(), 1);
-    EXPECT_EQ((Event{g_pending.kind, g_pending.x, g_pending.y, g_pending.key}), (Event{GX_EVENT_KEY, 11, 22, 65}));
+    EXPECT_EQ((Event{g_pending.kind, g_pending.x, g_pending.y, g_pending.key}),
+              (Event{GX_EVENT_KEY, 11, 22, 65}));
     g_pending.key = 44;
     ASSERT_EQ(script_read_event(), 1);
-    EXPECT_EQ((Event{g_pending.kind, g_pending.x, g_pending.y, g_pending.key}), (Event{GX_EVENT_MOUSE, 9, 9, 44}));
+    EXPECT_EQ((Event{g_pending.kind, g_pending.x, g_pending.y, g_pending.key}),
+              (Event{GX_EVENT_MOUSE, 9, 9, 44}));
 }
 
 TEST_F(ScriptTest, AMissingFileLogsTheMessageAndLiveInputGoesOn) {
@@ -503,7 +574,8 @@ TEST_F(ScriptTest, AStoppedPlaybackDeliversTheRestOfItsRunFirstNextTime) {
     EXPECT_EQ(next_event(), kTick);
     EXPECT_EQ(next_event(), kTick);
     run_command(kCmdPlayback);
-    EXPECT_EQ(play_until_live(), (std::vector<Event>{kTick, kTick, kTick, kTick, kTick, kTick, kTick, kTick, key(1)}))
+    EXPECT_EQ(play_until_live(),
+              (std::vector<Event>{kTick, kTick, kTick, kTick, kTick, kTick, kTick, kTick, key(1)}))
         << "three left over, then the file again from its first line";
 }
 
@@ -519,7 +591,7 @@ TEST_F(ScriptTest, AStoppedPlaybackDeliversTheRestOfItsRunFirstNextTime) {
 // would block for live input gets a click at the top-left corner, (-300, 250),
 // which is delivered as any other event. Returns every event delivered.
 class Actions {
-public:
+  public:
     Actions() { tvh_set_stall_handler(Actions::stall, this); }
     ~Actions() { tvh_set_stall_handler(nullptr, nullptr); }
 
@@ -531,15 +603,23 @@ public:
     }
     void step(const std::string& w) {
         switch (w[0]) {
-            case 'R': run_command(kCmdRecord); break;
-            case 'P': run_command(kCmdPlayback); break;
-            case 'O': run_command(kCmdPlayOne); break;
+            case 'R':
+                run_command(kCmdRecord);
+                break;
+            case 'P':
+                run_command(kCmdPlayback);
+                break;
+            case 'O':
+                run_command(kCmdPlayOne);
+                break;
             case 'T':
                 gx_animate(GX_ANIMATE_RUN);
                 wait();
                 gx_animate(GX_ANIMATE_HALT);
                 break;
-            case 'W': wait(); break;
+            case 'W':
+                wait();
+                break;
             case 'M': {
                 int x = 0, y = 0;
                 std::sscanf(w.c_str(), "M:%d:%d", &x, &y);
@@ -555,7 +635,8 @@ public:
                 for (int i = 0; i < 5000 && !wait(); ++i) {
                 }
                 break;
-            default: ADD_FAILURE() << "unknown action " << w;
+            default:
+                ADD_FAILURE() << "unknown action " << w;
         }
     }
     // One wait; true when it fell back to live input.
@@ -566,7 +647,7 @@ public:
     }
     const std::vector<Event>& delivered() const { return delivered_; }
 
-private:
+  private:
     static void stall(const char*, void* self) {
         static_cast<Actions*>(self)->stalled_ = true;
         tvh_click(0, 0);
@@ -599,25 +680,44 @@ TEST_F(ScriptTest, RecordingAndPlaybackInterleaved) {
         std::vector<Event> delivered;
     };
     const Case cases[] = {
-        {"a stopped playback's rest is not the recording's", "TOVIK_PERIODIC(5);\r\n",
-         "P W W P R T T T M:1:2 R", "TOVIK_PERIODIC(3);\r\nTOVIK_MOUSE(1, 2);\r\n",
+        {"a stopped playback's rest is not the recording's",
+         "TOVIK_PERIODIC(5);\r\n",
+         "P W W P R T T T M:1:2 R",
+         "TOVIK_PERIODIC(3);\r\nTOVIK_MOUSE(1, 2);\r\n",
          {kTick, kTick, kTick, kTick, kTick, mouse(1, 2)}},
-        {"a run of 0 played leaves nothing to the recording", "TOVIK_PERIODIC(0);\r\n", "P L R T T T R",
-         "TOVIK_PERIODIC(3);\r\n", {kTick, kCorner, kTick, kTick, kTick}},
-        {"record, play to the end, go on live", two, "R P L K:a T R",
-         "TOVIK_MOUSE(1, 1);\r\nTOVIK_PERIODIC(2);\r\nTOVIK_MOUSE(-300, 250);\r\nTOVIK_KBD(97);\r\nTOVIK_PERIODIC(1);\r\n",
+        {"a run of 0 played leaves nothing to the recording",
+         "TOVIK_PERIODIC(0);\r\n",
+         "P L R T T T R",
+         "TOVIK_PERIODIC(3);\r\n",
+         {kTick, kCorner, kTick, kTick, kTick}},
+        {"record, play to the end, go on live",
+         two,
+         "R P L K:a T R",
+         "TOVIK_MOUSE(1, 1);\r\nTOVIK_PERIODIC(2);\r\n"
+         "TOVIK_MOUSE(-300, 250);\r\nTOVIK_KBD(97);\r\nTOVIK_PERIODIC(1);\r\n",
          {mouse(1, 1), kTick, kTick, kCorner, key('a'), kTick}},
-        {"record, play one, go on live; play-one then continues", two, "R O W K:b R O W O W",
-         "TOVIK_MOUSE(1, 1);\r\nTOVIK_KBD(98);\r\n", {mouse(1, 1), key('b'), kTick, kTick}},
-        {"play the file being recorded: up to where the recording stood", "", "R M:4:4 T P L R",
-         "TOVIK_MOUSE(4, 4);\r\nTOVIK_PERIODIC(1);\r\nTOVIK_MOUSE(4, 4);\r\nTOVIK_MOUSE(-300, 250);\r\n",
+        {"record, play one, go on live; play-one then continues",
+         two,
+         "R O W K:b R O W O W",
+         "TOVIK_MOUSE(1, 1);\r\nTOVIK_KBD(98);\r\n",
+         {mouse(1, 1), key('b'), kTick, kTick}},
+        {"play the file being recorded: up to where the recording stood",
+         "",
+         "R M:4:4 T P L R",
+         "TOVIK_MOUSE(4, 4);\r\nTOVIK_PERIODIC(1);\r\nTOVIK_MOUSE(4, 4);\r\n"
+         "TOVIK_MOUSE(-300, 250);\r\n",
          {mouse(4, 4), kTick, mouse(4, 4), kCorner}},
         {"the same for a long recording", "", "R " + keys + "P L R",
          repeat("TOVIK_KBD(97);\r\n", 600) + "TOVIK_MOUSE(-300, 250);\r\n", played_keys},
-        {"record started while playing", two, "P W R L R", "TOVIK_PERIODIC(2);\r\nTOVIK_MOUSE(-300, 250);\r\n",
+        {"record started while playing",
+         two,
+         "P W R L R",
+         "TOVIK_PERIODIC(2);\r\nTOVIK_MOUSE(-300, 250);\r\n",
          {mouse(1, 1), kTick, kTick, kCorner}},
-        {"a recording that empties the file while it plays", "TOVIK_MOUSE(1, 1);\r\nTOVIK_KBD(9);\r\n" + pad + "TOVIK_PERIODIC(2);\r\n",
-         "P W R L R", "TOVIK_KBD(9);\r\nTOVIK_PERIODIC(2);\r\nTOVIK_MOUSE(-300, 250);\r\n",
+        {"a recording that empties the file while it plays",
+         "TOVIK_MOUSE(1, 1);\r\nTOVIK_KBD(9);\r\n" + pad + "TOVIK_PERIODIC(2);\r\n",
+         "P W R L R",
+         "TOVIK_KBD(9);\r\nTOVIK_PERIODIC(2);\r\nTOVIK_MOUSE(-300, 250);\r\n",
          {mouse(1, 1), key(9), kTick, kTick, kCorner}},
     };
     for (const Case& c : cases) {
@@ -647,7 +747,8 @@ TEST_F(ScriptTest, EveryInterleavingRecordsTheEventsItDelivered) {
     };
     // Longer than a stream reads ahead, so that a recording that empties the file
     // under a playback would cut the script short.
-    write_script(repeat("TOVIK_PERIODIC(3);\r\nTOVIK_MOUSE(1, 2);\r\n\r\n\r\nTOVIK_KBD(65);\r\n", 150));
+    write_script(
+        repeat("TOVIK_PERIODIC(3);\r\nTOVIK_MOUSE(1, 2);\r\n\r\n\r\nTOVIK_KBD(65);\r\n", 150));
     Actions actions;
     std::vector<Event> span;
     int checked = 0;
@@ -664,7 +765,9 @@ TEST_F(ScriptTest, EveryInterleavingRecordsTheEventsItDelivered) {
         if (!g_script.recording) continue;
         for (size_t i = before; i < actions.delivered().size(); ++i) {
             const Event& e = actions.delivered()[i];
-            span.push_back(e.kind == GX_EVENT_MOUSE ? mouse(e.x, e.y) : e.kind == GX_EVENT_KEY ? key(e.key) : kTick);
+            span.push_back(e.kind == GX_EVENT_MOUSE ? mouse(e.x, e.y)
+                           : e.kind == GX_EVENT_KEY ? key(e.key)
+                                                    : kTick);
         }
     }
     EXPECT_GT(checked, 50) << "the interleavings must end many recordings";

@@ -5,7 +5,9 @@ namespace {
 
 TEST(Origin, IsTheCentreOfTheDrawingArea) {
     // Each case opens its own library, so run them as separate processes.
-    struct Case { int w, h, cx, cy; };
+    struct Case {
+        int w, h, cx, cy;
+    };
     const Case cases[] = {{601, 501, 300, 250}, {595, 496, 297, 248}, {1, 1, 0, 0}, {0, 0, 0, 0}};
     for (const Case& c : cases) {
         ASSERT_EXIT(
@@ -30,7 +32,11 @@ TEST(Open, BeforeOpenTheWindowTestsReturnZero) {
 TEST(Open, PlacesBothWindows) {
     tvh_set_screen_size(1280, 1000);
     EXPECT_EQ(gx_open(nullptr, nullptr, "ignored", GX_SHOW_NORMAL), 1);
-    struct Frame { TvhWindow w; const char* title; int x, y, width, height; };
+    struct Frame {
+        TvhWindow w;
+        const char* title;
+        int x, y, width, height;
+    };
     const Frame frames[] = {{TVH_GRAPHICS, "TOVIK Graphics", 0, 0, 601, 540},
                             {TVH_LOG, "TOVIK Text", 0, 2 * 1000 / 3 + 1, 1280, 1000 / 3}};
     for (const Frame& f : frames) {
@@ -109,7 +115,11 @@ TEST_F(Presentation, ThePassThatTakesTheQuitDoesNotPresent) {
 using RunMenu = OpenLibrary;
 
 TEST_F(RunMenu, HoldsSixteenItemsInOrder) {
-    struct Item { const char* text; int id; unsigned flags; };
+    struct Item {
+        const char* text;
+        int id;
+        unsigned flags;
+    };
     const unsigned sep = plat::kMenuSeparator, gray = plat::kMenuGrayed;
     const Item expected[] = {
         {"&Animate\tCtrl+A", 1, 0},

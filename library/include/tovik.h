@@ -34,13 +34,11 @@
 #define TOVIK_VERSION_MAJOR 1
 #define TOVIK_VERSION_MINOR 0
 #define TOVIK_VERSION_PATCH 0
-#define TOVIK_VERSION_STRINGIFY_(n) #n
-#define TOVIK_VERSION_STRINGIFY(n) TOVIK_VERSION_STRINGIFY_(n)
+#define TOVIK_VERSION_STRING_(major, minor, patch) #major "." #minor "." #patch
+#define TOVIK_VERSION_STRING(major, minor, patch) TOVIK_VERSION_STRING_(major, minor, patch)
 /* "1.0.0" */
-#define TOVIK_VERSION                                    \
-    TOVIK_VERSION_STRINGIFY(TOVIK_VERSION_MAJOR)         \
-    "." TOVIK_VERSION_STRINGIFY(TOVIK_VERSION_MINOR) "." \
-    TOVIK_VERSION_STRINGIFY(TOVIK_VERSION_PATCH)
+#define TOVIK_VERSION \
+    TOVIK_VERSION_STRING(TOVIK_VERSION_MAJOR, TOVIK_VERSION_MINOR, TOVIK_VERSION_PATCH)
 
 #ifdef __cplusplus
 extern "C" {
@@ -119,11 +117,30 @@ int gx_set_logging(int on);
  *  11 ice blue     153 255 255    23 20% gray       204 204 204
  */
 enum {
-    GX_BLACK = 0, GX_WHITE = 1, GX_RED = 2, GX_GREEN = 3, GX_BLUE = 4, GX_YELLOW = 5,
-    GX_MAGENTA = 6, GX_CYAN = 7, GX_PURPLE = 8, GX_NAVY_BLUE = 9, GX_DUSTY_PLUM = 10,
-    GX_ICE_BLUE = 11, GX_TURQUOISE = 12, GX_ORANGE = 13, GX_BROWN = 14, GX_PINK = 15,
-    GX_CHALK = 16, GX_GOLD = 17, GX_PEACH = 18, GX_FOREST_GREEN = 19, GX_SEA_GREEN = 20,
-    GX_OLIVE = 21, GX_GRAY_50 = 22, GX_GRAY_20 = 23
+    GX_BLACK = 0,
+    GX_WHITE = 1,
+    GX_RED = 2,
+    GX_GREEN = 3,
+    GX_BLUE = 4,
+    GX_YELLOW = 5,
+    GX_MAGENTA = 6,
+    GX_CYAN = 7,
+    GX_PURPLE = 8,
+    GX_NAVY_BLUE = 9,
+    GX_DUSTY_PLUM = 10,
+    GX_ICE_BLUE = 11,
+    GX_TURQUOISE = 12,
+    GX_ORANGE = 13,
+    GX_BROWN = 14,
+    GX_PINK = 15,
+    GX_CHALK = 16,
+    GX_GOLD = 17,
+    GX_PEACH = 18,
+    GX_FOREST_GREEN = 19,
+    GX_SEA_GREEN = 20,
+    GX_OLIVE = 21,
+    GX_GRAY_50 = 22,
+    GX_GRAY_20 = 23
 };
 #define GX_COLOR_COUNT 24
 

@@ -24,7 +24,7 @@ struct WindowRecord {
     bool visible = false;
     bool minimised = false;
     MenuId menu = 0;
-    Surface surface;  // what the client area shows
+    Surface surface;         // what the client area shows
     void* native = nullptr;  // the backend's own
 };
 

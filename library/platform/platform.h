@@ -52,6 +52,15 @@ struct Surface {
     uint32_t at(int x, int y) const { return row(y)[x]; }
 };
 
+// The part of r that lies on the surface; empty (left >= right or top >= bottom)
+// when none does. Called by what loops over a box of a surface's pixels (the
+// rectangle fill) and by the desktop backend when it repaints part of a window.
+inline Rect clip_to_surface(const Surface& s, const Rect& r) {
+    return {r.left < 0 ? 0 : r.left, r.top < 0 ? 0 : r.top, r.right > s.width ? s.width : r.right,
+            r.bottom > s.height ? s.height : r.bottom};
+}
+inline bool is_empty(const Rect& r) { return r.left >= r.right || r.top >= r.bottom; }
+
 // Copies the part of src starting at (0, 0) that fits into dst's w x h area at (0, 0).
 // Called by a backend's present, to keep the frame in the window's surface.
 void copy_surface(Surface& dst, const Surface& src, int w, int h);

@@ -545,14 +545,14 @@ void fill_polygon(Surface& s, const Point* pts, int count, Color c) {
 // ---------------------------------------------------------------------------
 
 void fill_rect(Surface& s, const Rect& r, Color c) {
-    i64 l = std::max<i64>(r.left, 0), t = std::max<i64>(r.top, 0);
-    i64 rr = std::min<i64>(r.right, s.width), b = std::min<i64>(r.bottom, s.height);
-    if (l >= rr || t >= b) return;
-    if (l == 0 && rr == s.width) {
-        fill_pixels(s.row(int(t)), (b - t) * s.width, c);
+    const Rect on = clip_to_surface(s, r);
+    if (is_empty(on)) return;
+    if (on.left == 0 && on.right == s.width) {
+        fill_pixels(s.row(int(on.top)), (on.bottom - on.top) * s.width, c);
         return;
     }
-    for (i64 y = t; y < b; ++y) fill_pixels(s.row(int(y)) + l, rr - l, c);
+    for (i64 y = on.top; y < on.bottom; ++y)
+        fill_pixels(s.row(int(y)) + on.left, on.right - on.left, c);
 }
 
 void set_pixel(Surface& s, int64_t x, int64_t y, Color c) {

@@ -67,7 +67,8 @@ WindowId create_window(const char* class_name, const char* title, WindowStyle st
     r.surface.resize(r.client_width, r.client_height, 0xFFFFFF);
     WindowId id = r.id;
     send(r, Msg::Create);
-    if (WindowRecord* again = live(id)) send(*again, Msg::Size, again->client_width, again->client_height);
+    if (WindowRecord* again = live(id))
+        send(*again, Msg::Size, again->client_width, again->client_height);
     return id;
 }
 

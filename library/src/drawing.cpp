@@ -134,8 +134,13 @@ int gx_circle(int color, int x, int y, int radius) {
     radius = repair_negative(radius, "Radius of %d not possible, using radius %d\n");
     if (g_log.logging)
         gx_log_printf("%s circle at (%d,%d), radius %d\n", ColorTable[color].name, x, y, radius);
-    gx_render({.kind = GX_SHAPE_OVAL, .color = color, .width = 0, .x1 = int64_t(x) - radius,
-               .y1 = int64_t(y) + radius, .x2 = int64_t(x) + radius, .y2 = int64_t(y) - radius});
+    gx_render({.kind = GX_SHAPE_OVAL,
+               .color = color,
+               .width = 0,
+               .x1 = int64_t(x) - radius,
+               .y1 = int64_t(y) + radius,
+               .x2 = int64_t(x) + radius,
+               .y2 = int64_t(y) - radius});
     return 1;
 }
 
@@ -160,8 +165,13 @@ int gx_rectangle(int color, int x1, int y1, int x2, int y2, int width) {
             gx_log_printf("%s rectangle with bounding box (%d,%d) to (%d,%d) with line width %d\n",
                           ColorTable[color].name, x1, y1, x2, y2, width);
     }
-    gx_render({.kind = GX_SHAPE_RECTANGLE, .color = color, .width = width, .x1 = x1, .y1 = y1,
-               .x2 = x2, .y2 = y2});
+    gx_render({.kind = GX_SHAPE_RECTANGLE,
+               .color = color,
+               .width = width,
+               .x1 = x1,
+               .y1 = y1,
+               .x2 = x2,
+               .y2 = y2});
     return 1;
 }
 
@@ -172,8 +182,13 @@ int gx_line(int color, int x1, int y1, int x2, int y2, int width) {
         gx_log_printf("%s line from (%d,%d) to (%d,%d), width %d\n", ColorTable[color].name, x1, y1,
                       x2, y2, width);
     // Width 0 draws one pixel wide.
-    gx_render({.kind = GX_SHAPE_LINE, .color = color, .width = width < 1 ? 1 : width, .x1 = x1,
-               .y1 = y1, .x2 = x2, .y2 = y2});
+    gx_render({.kind = GX_SHAPE_LINE,
+               .color = color,
+               .width = width < 1 ? 1 : width,
+               .x1 = x1,
+               .y1 = y1,
+               .x2 = x2,
+               .y2 = y2});
     return 1;
 }
 

@@ -38,11 +38,11 @@ enum RunCommand : int32_t {
 struct CanvasState {
     plat::WindowId graphics = plat::kNoWindow;  // 0 until gx_open has created it
     plat::WindowId log = plat::kNoWindow;
-    plat::Surface canvas;                       // 601 x 540, all rendering goes here
-    int32_t cx = 0, cy = 0;                     // device position of the library origin
-    bool dirty = true;                          // the canvas holds changes not yet shown
+    plat::Surface canvas;    // 601 x 540, all rendering goes here
+    int32_t cx = 0, cy = 0;  // device position of the library origin
+    bool dirty = true;       // the canvas holds changes not yet shown
     plat::MenuId run_menu = 0;
-    bool window_context = false;                // held from gx_open to gx_close
+    bool window_context = false;  // held from gx_open to gx_close
 };
 extern CanvasState g_canvas;
 
@@ -59,7 +59,7 @@ struct MessageLog {
     char* lines[kLogSlots] = {};  // each sized exactly to its text plus the terminator
     int oldest = -1;              // -1 while empty
     int next = 0;
-    bool logging = true;          // the call log of the drawing operations
+    bool logging = true;  // the call log of the drawing operations
 };
 extern MessageLog g_log;
 
@@ -88,7 +88,7 @@ enum ShapeKind : uint32_t {
 struct DrawRecord {
     uint32_t kind = GX_SHAPE_RECTANGLE;
     int32_t color = 0;
-    int32_t width = 0;  // closed shapes: 0 filled
+    int32_t width = 0;       // closed shapes: 0 filled
     int64_t x1 = 0, y1 = 0;  // 64-bit: an oval's box (x - r, y + r) can leave the int32 range
     int64_t x2 = 0, y2 = 0;  // text: x2 is the point size
     int64_t x3 = 0, y3 = 0;
@@ -114,19 +114,19 @@ void gx_render(const DrawRecord& r);
 struct ScriptState {
     // Recording: the file is opened by the first write and closed at the stop.
     bool recording = false;
-    int writer = -1;             // file descriptor, -1 while closed
-    int64_t written = 0;         // bytes of whole statements the writer has written
-    int32_t record_run = 0;      // periodic events delivered since the last statement written
+    int writer = -1;         // file descriptor, -1 while closed
+    int64_t written = 0;     // bytes of whole statements the writer has written
+    int32_t record_run = 0;  // periodic events delivered since the last statement written
     // Playback: the file is opened by the first read and closed by a stop or gx_close.
     bool playing = false;
     bool play_one = false;
     FILE* reader = nullptr;
-    int64_t read_limit = -1;     // the reader stops at this offset; -1: at the end of its file
-    int64_t read_offset = 0;     // bytes of the file read so far
-    int64_t read_newlines = 0;   // line ends read so far
-    int64_t read_line = 0;       // line of the statement read last (1 for the first line)
-    bool read_at_end = false;    // the last read met the end of the file
-    int32_t play_run = 0;        // periodic events still to replay from the last periodic line
+    int64_t read_limit = -1;    // the reader stops at this offset; -1: at the end of its file
+    int64_t read_offset = 0;    // bytes of the file read so far
+    int64_t read_newlines = 0;  // line ends read so far
+    int64_t read_line = 0;      // line of the statement read last (1 for the first line)
+    bool read_at_end = false;   // the last read met the end of the file
+    int32_t play_run = 0;       // periodic events still to replay from the last periodic line
 };
 extern ScriptState g_script;
 

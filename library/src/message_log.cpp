@@ -27,13 +27,15 @@ void paint_line(char* text) {
     int h = metrics.height + metrics.external_leading;
     plat::scroll_window_up(g_canvas.log, h);
     plat::Rect client = plat::client_rect(g_canvas.log);
-    plat::fill_rect(*surface, plat::Rect{client.left, client.bottom - h, client.right, client.bottom + 1},
+    plat::fill_rect(*surface,
+                    plat::Rect{client.left, client.bottom - h, client.right, client.bottom + 1},
                     kLogBackground);
     size_t length = std::strlen(text);
     if (length > 0 && text[length - 1] == '\n') text[--length] = '\0';
     plat::draw_text(*surface, kLogFont, client.left + kLeftMargin, client.bottom - h, text, length,
                     kLogText, true, kLogBackground);
-    plat::window_changed(g_canvas.log, plat::Rect{client.left, client.bottom - h, client.right, client.bottom});
+    plat::window_changed(g_canvas.log,
+                         plat::Rect{client.left, client.bottom - h, client.right, client.bottom});
 }
 
 // Replays the stored lines, oldest first, so the newest end up at the bottom.

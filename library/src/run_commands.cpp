@@ -32,15 +32,24 @@ void toggle_playback() {
 // The command of a letter key pressed with Control, or 0.
 int32_t command_of_key(int32_t virtual_key) {
     switch (virtual_key) {
-        case 'A': return kCmdAnimate;
-        case 'H': return kCmdHalt;
-        case 'F': return kCmdStep;
-        case 'L': return kCmdLogging;
-        case 'R': return kCmdRecord;
-        case 'P': return kCmdPlayback;
-        case 'O': return kCmdPlayOne;
-        case 'Q': return kCmdQuit;
-        default: return 0;
+        case 'A':
+            return kCmdAnimate;
+        case 'H':
+            return kCmdHalt;
+        case 'F':
+            return kCmdStep;
+        case 'L':
+            return kCmdLogging;
+        case 'R':
+            return kCmdRecord;
+        case 'P':
+            return kCmdPlayback;
+        case 'O':
+            return kCmdPlayOne;
+        case 'Q':
+            return kCmdQuit;
+        default:
+            return 0;
     }
 }
 

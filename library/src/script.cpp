@@ -31,7 +31,7 @@ using lib::kScriptFileName;
 
 namespace {
 
-constexpr int kLineBuffer = 512;  // a line is read in pieces of at most 511 characters
+constexpr int kLineBuffer = 512;              // a line is read in pieces of at most 511 characters
 const char* g_script_path = kScriptFileName;  // where the script file is opened (use_script_file)
 
 struct ScriptLine {

@@ -60,7 +60,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
-
 #include <sys/select.h>
 
 #include <algorithm>
@@ -111,7 +110,7 @@ struct MenuModel {
 
 // Geometry in screen pixels.
 class NativeWindow : public Fl_Single_Window {
-public:
+  public:
     NativeWindow(WindowId id, int x, int y, int w, int h, int top)
         : Fl_Single_Window(x, y, w, h), id_(id), top_(top) {}
 
@@ -125,7 +124,7 @@ public:
     void draw() override;
     void resize(int x, int y, int w, int h) override;
 
-private:
+  private:
     WindowId id_;
     int top_;  // rows above the drawing area (the menu bar)
 };
@@ -316,48 +315,94 @@ int32_t virtual_key(int key) {
     if (key >= FL_KP + '0' && key <= FL_KP + '9') return 0x60 + (key - FL_KP - '0');
     if (key >= FL_F + 1 && key <= FL_F + 24) return 0x70 + (key - FL_F - 1);
     switch (key) {
-        case ' ': return 32;
-        case FL_Enter: case FL_KP_Enter: return 13;
-        case FL_BackSpace: return 8;
-        case FL_Tab: return 9;
-        case FL_Escape: return 27;
-        case FL_Control_L: case FL_Control_R: return kKeyControl;
-        case FL_Shift_L: case FL_Shift_R: return 16;
-        case FL_Alt_L: case FL_Alt_R: return 18;
-        case FL_Pause: return 19;
-        case FL_Caps_Lock: return 20;
-        case FL_Page_Up: return 33;
-        case FL_Page_Down: return 34;
-        case FL_End: return 35;
-        case FL_Home: return 36;
-        case FL_Left: return 37;
-        case FL_Up: return 38;
-        case FL_Right: return 39;
-        case FL_Down: return 40;
-        case FL_Insert: return 45;
-        case FL_Delete: return 46;
-        case FL_Meta_L: return 0x5B;
-        case FL_Meta_R: return 0x5C;
-        case FL_Menu: return 0x5D;
-        case FL_KP + '*': return 0x6A;
-        case FL_KP + '+': return 0x6B;
-        case FL_KP + '-': return 0x6D;
-        case FL_KP + '.': return 0x6E;
-        case FL_KP + '/': return 0x6F;
-        case FL_Num_Lock: return 0x90;
-        case FL_Scroll_Lock: return 0x91;
-        case ';': return 0xBA;
-        case '=': return 0xBB;
-        case ',': return 0xBC;
-        case '-': return 0xBD;
-        case '.': return 0xBE;
-        case '/': return 0xBF;
-        case '`': return 0xC0;
-        case '[': return 0xDB;
-        case '\\': return 0xDC;
-        case ']': return 0xDD;
-        case '\'': return 0xDE;
-        default: return 0;
+        case ' ':
+            return 32;
+        case FL_Enter:
+        case FL_KP_Enter:
+            return 13;
+        case FL_BackSpace:
+            return 8;
+        case FL_Tab:
+            return 9;
+        case FL_Escape:
+            return 27;
+        case FL_Control_L:
+        case FL_Control_R:
+            return kKeyControl;
+        case FL_Shift_L:
+        case FL_Shift_R:
+            return 16;
+        case FL_Alt_L:
+        case FL_Alt_R:
+            return 18;
+        case FL_Pause:
+            return 19;
+        case FL_Caps_Lock:
+            return 20;
+        case FL_Page_Up:
+            return 33;
+        case FL_Page_Down:
+            return 34;
+        case FL_End:
+            return 35;
+        case FL_Home:
+            return 36;
+        case FL_Left:
+            return 37;
+        case FL_Up:
+            return 38;
+        case FL_Right:
+            return 39;
+        case FL_Down:
+            return 40;
+        case FL_Insert:
+            return 45;
+        case FL_Delete:
+            return 46;
+        case FL_Meta_L:
+            return 0x5B;
+        case FL_Meta_R:
+            return 0x5C;
+        case FL_Menu:
+            return 0x5D;
+        case FL_KP + '*':
+            return 0x6A;
+        case FL_KP + '+':
+            return 0x6B;
+        case FL_KP + '-':
+            return 0x6D;
+        case FL_KP + '.':
+            return 0x6E;
+        case FL_KP + '/':
+            return 0x6F;
+        case FL_Num_Lock:
+            return 0x90;
+        case FL_Scroll_Lock:
+            return 0x91;
+        case ';':
+            return 0xBA;
+        case '=':
+            return 0xBB;
+        case ',':
+            return 0xBC;
+        case '-':
+            return 0xBD;
+        case '.':
+            return 0xBE;
+        case '/':
+            return 0xBF;
+        case '`':
+            return 0xC0;
+        case '[':
+            return 0xDB;
+        case '\\':
+            return 0xDC;
+        case ']':
+            return 0xDD;
+        case '\'':
+            return 0xDE;
+        default:
+            return 0;
     }
 }
 
@@ -422,8 +467,16 @@ MenuPhase menu_phase() {
 
 bool is_input(int event) {
     switch (event) {
-        case FL_PUSH: case FL_RELEASE: case FL_DRAG: case FL_MOVE: case FL_ENTER: case FL_LEAVE:
-        case FL_MOUSEWHEEL: case FL_KEYDOWN: case FL_KEYUP: case FL_SHORTCUT:
+        case FL_PUSH:
+        case FL_RELEASE:
+        case FL_DRAG:
+        case FL_MOVE:
+        case FL_ENTER:
+        case FL_LEAVE:
+        case FL_MOUSEWHEEL:
+        case FL_KEYDOWN:
+        case FL_KEYUP:
+        case FL_SHORTCUT:
             return true;
         default:
             return false;
@@ -434,7 +487,12 @@ bool is_input(int event) {
 // across (Down and Tab wrap around), choosing, closing, and mnemonic letters.
 bool safe_menu_key(int key) {
     switch (key) {
-        case FL_Down: case FL_Left: case FL_Right: case FL_Enter: case FL_KP_Enter: case FL_Escape:
+        case FL_Down:
+        case FL_Left:
+        case FL_Right:
+        case FL_Enter:
+        case FL_KP_Enter:
+        case FL_Escape:
             return true;
         case FL_Tab:
             return !Fl::event_shift();
@@ -474,9 +532,12 @@ int on_event(int event, Fl_Window* window) {
     if (w && w->destroyed) w = nullptr;
     if (is_input(event)) {
         switch (menu_phase()) {
-            case MenuPhase::Open: return to_open_menu(event, w, window);
-            case MenuPhase::Closing: return to_closing_menu(event, w);
-            case MenuPhase::Shut: break;
+            case MenuPhase::Open:
+                return to_open_menu(event, w, window);
+            case MenuPhase::Closing:
+                return to_closing_menu(event, w);
+            case MenuPhase::Shut:
+                break;
         }
     }
     if (!w) return Fl::handle_(event, window);
@@ -554,7 +615,8 @@ void on_window_callback(Fl_Widget* widget, void*) {
 // far as the graphics window still fits on the screen.
 int choose_scale() {
     if (const char* forced = std::getenv("TOVIK_SCALE"); forced && *forced) {
-        if (std::strlen(forced) == 1 && forced[0] >= '1' && forced[0] <= '3') return forced[0] - '0';
+        if (std::strlen(forced) == 1 && forced[0] >= '1' && forced[0] <= '3')
+            return forced[0] - '0';
         std::fprintf(stderr, "tovik: TOVIK_SCALE=%s ignored: the scale is 1, 2 or 3\n", forced);
     }
     double dpi = 96;
@@ -583,8 +645,8 @@ bool wm_supports(const char* name) {
     unsigned char* data = nullptr;
     bool found = false;
     if (XGetWindowProperty(fl_display, RootWindow(fl_display, fl_screen),
-                           XInternAtom(fl_display, "_NET_SUPPORTED", False), 0, 4096, False, XA_ATOM,
-                           &type, &format, &count, &after, &data) == Success &&
+                           XInternAtom(fl_display, "_NET_SUPPORTED", False), 0, 4096, False,
+                           XA_ATOM, &type, &format, &count, &after, &data) == Success &&
         data && type == XA_ATOM && format == 32) {
         const long* atoms = reinterpret_cast<const long*>(data);
         found = std::find(atoms, atoms + count, long(wanted)) != atoms + count;
@@ -630,8 +692,8 @@ FrameExtents query_frame_extents() {
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, probe, frame, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
-                           &data) == Success &&
+    if (XGetWindowProperty(d, probe, frame, 0, 4, False, XA_CARDINAL, &type, &format, &count,
+                           &after, &data) == Success &&
         data && format == 32 && count == 4) {
         const long* v = reinterpret_cast<const long*>(data);
         extents = FrameExtents{int(v[0]), int(v[1]), int(v[2]), int(v[3])};
@@ -748,12 +810,11 @@ void menu_changed(WindowRecord& r) {
 void surface_changed(WindowRecord& r, Rect area) {
     auto* w = static_cast<NativeWindow*>(r.native);
     if (!w || w->destroyed || r.minimised || !w->shown()) return;
-    int64_t l = std::max<int64_t>(area.left, 0), t = std::max<int64_t>(area.top, 0);
-    int64_t rt = std::min<int64_t>(area.right, r.surface.width);
-    int64_t b = std::min<int64_t>(area.bottom, r.surface.height);
-    if (l >= rt || t >= b) return;
-    int n = g_scale;
-    w->damage(FL_DAMAGE_EXPOSE, int(l) * n, int(t) * n + w->top(), int(rt - l) * n, int(b - t) * n);
+    const Rect on = clip_to_surface(r.surface, area);
+    if (is_empty(on)) return;
+    const int n = g_scale;
+    w->damage(FL_DAMAGE_EXPOSE, int(on.left) * n, int(on.top) * n + w->top(),
+              int(on.right - on.left) * n, int(on.bottom - on.top) * n);
 }
 
 void present(WindowRecord& r, const Surface& frame) {

@@ -3,18 +3,17 @@
 // Implemented: every backend hook. Screen size and the fixed window's drawing
 // area are settable (default 1024 x 768 and 601 x 501); a sizable window's
 // drawing area is its outer size. The clock is virtual: it starts at 0 and moves
-// only when a wait blocks, straight to the next timer deadline. Input is whatever the test interface posts, plus what an idle
-// hook feeds when a wait would block.
-// A window can show the frame it was presented from in place, without a copy
-// (set_present_in_place), for tools that read it only while the frame is current.
-// With TOVIK_PLAY or TOVIK_LAST_FRAME in the environment it starts the unattended run
-// (headless.h) and ends the process with status 1 and one line on stderr when a value
-// is bad: the tool's behaviour, which the library itself never has.
-// Lacks: nothing is shown anywhere; decorations have no size.
-#include "headless.h"
-
+// only when a wait blocks, straight to the next timer deadline. Input is whatever the test
+// interface posts, plus what an idle hook feeds when a wait would block. A window can show the
+// frame it was presented from in place, without a copy (set_present_in_place), for tools that read
+// it only while the frame is current. With TOVIK_PLAY or TOVIK_LAST_FRAME in the environment it
+// starts the unattended run (headless.h) and ends the process with status 1 and one line on stderr
+// when a value is bad: the tool's behaviour, which the library itself never has. Lacks: nothing is
+// shown anywhere; decorations have no size.
 #include <cstdio>
 #include <cstdlib>
+
+#include "headless.h"
 
 namespace plat {
 namespace {
@@ -92,7 +91,8 @@ void present(WindowRecord& w, const Surface& frame) {
                     frame.height >= w.client_height;
     w.native = in_place ? const_cast<Surface*>(&frame) : nullptr;
     if (!in_place) copy_surface(w.surface, frame, w.client_width, w.client_height);
-    if (g_headless.present_hook) g_headless.present_hook(headless::shown(w), g_headless.present_user);
+    if (g_headless.present_hook)
+        g_headless.present_hook(headless::shown(w), g_headless.present_user);
 }
 
 void poll() {}
