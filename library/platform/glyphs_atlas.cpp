@@ -4,9 +4,9 @@
 // plat::atlas::load, which whoever links this source supplies (glyph_source.h).
 //
 // An atlas is read at the first use of its face and em, checked whole, and kept
-// packed (4 bits a pixel); a glyph's levels are unpacked when text.cpp first asks
-// for that byte. A size with no atlas, or a damaged one, is missing: its text draws
-// nothing and has no width, as with no fonts installed.
+// packed (runs of 4-bit codes); a glyph's levels are unpacked when text.cpp first
+// asks for that byte. A size with no atlas, or a damaged one, is missing: its text
+// draws nothing and has no width, as with no fonts installed.
 //
 // Atlases made by tovik-atlas: the default face at em 1 to 127 (every size a
 // program can ask for; size 0 is drawn at em 14), the fixed-pitch face at the
