@@ -56,49 +56,51 @@ std::string first_difference(const Atlas& a, const SizeGlyphs& want) {
     return "";
 }
 
-struct AtlasName {
+// A run of ems of a face, about the same work each (a glyph's pixels grow with the
+// square of the em), so that one process renders many sizes.
+struct AtlasRange {
     Face face;
-    int em;
+    int first, last;
 };
 
-void PrintTo(const AtlasName& n, std::ostream* os) {
-    *os << (n.face == Face::Mono ? "mono " : "sans ") << n.em;
+void PrintTo(const AtlasRange& r, std::ostream* os) {
+    *os << (r.face == Face::Mono ? "mono " : "sans ") << r.first << " to " << r.last;
 }
 
-std::string file_name(const AtlasName& n) {
-    return std::string(n.face == Face::Mono ? "mono-" : "sans-") + std::to_string(n.em) + ".atlas";
-}
+class AtlasesOfSizes : public ::testing::TestWithParam<AtlasRange> {};
 
-std::vector<AtlasName> every_atlas() {
-    std::vector<AtlasName> names;
-    for (int em = 1; em <= 127; ++em) names.push_back({Face::Sans, em});
-    names.push_back({Face::Mono, 12});
-    return names;
-}
-
-class AtlasOfSize : public ::testing::TestWithParam<AtlasName> {};
-
-TEST_P(AtlasOfSize, HoldsWhatFreeTypeRenders) {
-    const AtlasName n = GetParam();
-    const std::string path = std::string(TOVIK_BUILD_ATLAS_DIR) + "/" + file_name(n);
-    Atlas a;
-    ASSERT_TRUE(plat::atlas::parse(read_bytes(path), a)) << path << " is missing or damaged";
-    EXPECT_EQ(a.face, n.face);
-    EXPECT_EQ(a.em, n.em);
-    SizeGlyphs want;
-    ASSERT_TRUE(plat::glyphs::open_size(n.face, n.em, want.cell)) << "no FreeType face";
-    for (int b = 0; b < 256; ++b) {
-        want.offsets[b] = want.levels.size();
-        plat::glyphs::render(n.face, n.em, static_cast<unsigned char>(b), want.boxes[b],
-                             want.levels);
+TEST_P(AtlasesOfSizes, HoldWhatFreeTypeRenders) {
+    const AtlasRange r = GetParam();
+    for (int em = r.first; em <= r.last; ++em) {
+        const std::string path = std::string(TOVIK_BUILD_ATLAS_DIR) +
+                                 (r.face == Face::Mono ? "/mono-" : "/sans-") + std::to_string(em) +
+                                 ".atlas";
+        Atlas a;
+        ASSERT_TRUE(plat::atlas::parse(read_bytes(path), a)) << path << " is missing or damaged";
+        EXPECT_EQ(a.face, r.face) << path;
+        EXPECT_EQ(a.em, em) << path;
+        SizeGlyphs want;
+        ASSERT_TRUE(plat::glyphs::open_size(r.face, em, want.cell)) << "no FreeType face";
+        for (int b = 0; b < 256; ++b) {
+            want.offsets[b] = want.levels.size();
+            plat::glyphs::render(r.face, em, static_cast<unsigned char>(b), want.boxes[b],
+                                 want.levels);
+        }
+        EXPECT_EQ(first_difference(a, want), "") << path;
     }
-    EXPECT_EQ(first_difference(a, want), "") << path;
 }
 
-INSTANTIATE_TEST_SUITE_P(Built, AtlasOfSize, ::testing::ValuesIn(every_atlas()),
-                         [](const ::testing::TestParamInfo<AtlasName>& info) {
+// Every atlas tovik-atlas writes.
+INSTANTIATE_TEST_SUITE_P(Built, AtlasesOfSizes,
+                         ::testing::Values(AtlasRange{Face::Sans, 1, 80},
+                                           AtlasRange{Face::Sans, 81, 101},
+                                           AtlasRange{Face::Sans, 102, 116},
+                                           AtlasRange{Face::Sans, 117, 127},
+                                           AtlasRange{Face::Mono, 12, 12}),
+                         [](const ::testing::TestParamInfo<AtlasRange>& info) {
                              return std::string(info.param.face == Face::Mono ? "mono" : "sans") +
-                                    std::to_string(info.param.em);
+                                    std::to_string(info.param.first) + "to" +
+                                    std::to_string(info.param.last);
                          });
 
 // A small size by hand: glyphs that share an image, an empty one, a run longer
@@ -144,27 +146,24 @@ TEST(AtlasFormat, StoresGlyphsAlikeOnce) {
 }
 
 std::vector<uint8_t> rehashed(std::vector<uint8_t> bytes) {  // a fresh hash over the damage
+    if (bytes.size() < 4) return bytes;
     uint32_t h = 2166136261u;
     for (size_t i = 0; i + 4 < bytes.size(); ++i) h = (h ^ bytes[i]) * 16777619u;
     for (int i = 0; i < 4; ++i) bytes[bytes.size() - 4 + size_t(i)] = uint8_t(h >> (8 * i));
     return bytes;
 }
 
-// Every cut and every changed byte of a real atlas, and damage with a good hash
-// (as a wrong writer would make): each is refused.
+// Cuts and changed bytes, which the hash finds, and damage under a good hash (as a
+// wrong writer would make), which the reading of every record and run must find:
+// each is refused.
 TEST(AtlasFormat, RefusesDamagedAtlases) {
     const std::vector<uint8_t> good =
         read_bytes(std::string(TOVIK_BUILD_ATLAS_DIR) + "/sans-10.atlas");
     Atlas a;
     ASSERT_TRUE(plat::atlas::parse(std::vector<uint8_t>(good), a));
-    for (size_t n = 0; n < good.size(); ++n)
+    for (size_t n = 0; n < good.size(); n += (n + 8 < good.size() ? 61 : 1))
         EXPECT_FALSE(plat::atlas::parse({good.begin(), good.begin() + long(n)}, a))
             << "cut to " << n;
-    for (size_t i = 0; i < good.size(); ++i) {
-        std::vector<uint8_t> bad = good;
-        bad[i] ^= 0x21;
-        EXPECT_FALSE(plat::atlas::parse(std::move(bad), a)) << "byte " << i << " changed";
-    }
 
     const std::vector<uint8_t> hand = plat::atlas::encode(hand_made());
     // Offsets in hand: 0-3 magic, 4 version, 5 face, 6-7 em 1024, then the cell
@@ -200,6 +199,14 @@ TEST(AtlasFormat, RefusesDamagedAtlases) {
             std::copy(c.put.begin(), c.put.end(), bad.begin() + long(c.at));
         }
         EXPECT_FALSE(plat::atlas::parse(rehashed(bad), a)) << c.what;
+    }
+    for (size_t n = 0; n < hand.size(); ++n)
+        EXPECT_FALSE(plat::atlas::parse(rehashed({hand.begin(), hand.begin() + long(n)}), a))
+            << "cut to " << n << " under a good hash";
+    for (size_t i = 0; i < hand.size(); ++i) {
+        std::vector<uint8_t> bad = hand;
+        bad[i] ^= 0x21;
+        EXPECT_FALSE(plat::atlas::parse(std::move(bad), a)) << "byte " << i << " changed";
     }
     EXPECT_TRUE(plat::atlas::parse(rehashed(hand), a)) << "the hand-made atlas itself";
 }
