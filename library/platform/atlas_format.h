@@ -13,8 +13,8 @@
 //     0   a glyph of its own: zigzag left, zigzag top, width, height, zigzag
 //         advance (glyph_source.h's Box); its width * height levels are the next
 //         ones in the level stream
-//     k   the same box, advance and levels as the glyph of byte (this one - k);
-//         the bytes a face lacks all share its missing-glyph box so
+//     k   the same box, advance and levels as the glyph of byte (this one - k),
+//         the nearest such: so the bytes a face lacks share one missing-glyph box
 //   levels  the level stream: glyph after glyph in the order of their records,
 //           each glyph's levels row by row as runs, a byte a run: its high 4 bits
 //           the level's code, its low 4 bits the run's length less one (1 to 16
