@@ -299,7 +299,7 @@ void draw_line(Surface& s, Point from, Point to, const Pen& pen);
 void set_pixel(Surface& s, int64_t x, int64_t y, Color c);
 
 // ---------------------------------------------------------------------------
-// Text (text.cpp)
+// Text (text.cpp, with the glyph source linked: glyph_source.h)
 // ---------------------------------------------------------------------------
 
 enum class Face {
