@@ -32,7 +32,9 @@ add_library(tovik::web ALIAS tovik_web)
 # What every page linked with the library needs: the wait suspends the program and
 # returns to the browser (Asyncify; only the direct calls down to the wait are
 # instrumented, no window procedure ever waits), the page's own script, and its HTML.
-target_link_options(tovik_web INTERFACE
+# The same flags are written to tovik-web.rsp for a link outside CMake
+# (em++ prog.c libtovik_web.a @tovik-web.rsp -o prog.html).
+set(tovik_web_link_flags
   -sASYNCIFY
   -sASYNCIFY_IGNORE_INDIRECT
   "-sASYNCIFY_IMPORTS=['tovik_web_sleep']"
@@ -40,10 +42,13 @@ target_link_options(tovik_web INTERFACE
   -sALLOW_MEMORY_GROWTH
   -sENVIRONMENT=web
   -sINVOKE_RUN=0
-  -sMINIFY_HTML=0  # the page is small; its minifier is not packaged
+  -sMINIFY_HTML=0  # the page is small; the minifier is not packaged
   "-sEXPORTED_RUNTIME_METHODS=['ccall','FS']"
-  "SHELL:--pre-js ${tovik_web_dir}/web_page.js"
-  "SHELL:--shell-file ${tovik_web_dir}/shell.html")
+  "--pre-js=${tovik_web_dir}/web_page.js"
+  "--shell-file=${tovik_web_dir}/shell.html")
+target_link_options(tovik_web INTERFACE ${tovik_web_link_flags})
+list(JOIN tovik_web_link_flags "\n" tovik_web_rsp)
+file(GENERATE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/tovik-web.rsp" CONTENT "${tovik_web_rsp}\n")
 set(tovik_web_page_files "${tovik_web_dir}/web_page.js;${tovik_web_dir}/shell.html")
 
 # tovik_add_web_page(TARGET PAGE SOURCES...): the program of SOURCES as PAGE.html.

@@ -141,6 +141,7 @@ var TovikWeb = (function () {
     w.ctx.putImageData(w.image, 0, 0, 0, top, width, bottom - top);
     if (role === GRAPHICS && hook.framesShown > 0 && !readyDone) {
       readyDone = true;
+      if (performance.mark) performance.mark('tovik-first-frame');
       readyResolve();
     }
   }
