@@ -196,6 +196,12 @@ void browser_turn(int timeout_ms) {
 
 }  // namespace
 
+}  // namespace plat
+
+// Called by the page when the program's main has returned: what it drew last is shown.
+extern "C" EMSCRIPTEN_KEEPALIVE void tovik_web_program_ended() { plat::show_changes(); }
+
+namespace plat {
 namespace backend {
 
 int64_t now_ms() { return int64_t(emscripten_get_now()); }

@@ -573,6 +573,7 @@ var TovikWeb = (function () {
     Promise.resolve(result).then(function (status) {
       programEnded = true;
       resume = null;
+      Module['_tovik_web_program_ended']();
       idleNow = true;
       keepScript();
       say('The program has ended.');
