@@ -26,6 +26,7 @@
 //    every frame presented is hashed as tovik-replay --hashes hashes it.
 //  - The script file lives in the program's file system; the page keeps it across
 //    reloads (web_page.js).
+//  - Text: the glyph atlases, fetched by size at their first use (web_atlas.cpp).
 //
 // Lacking:
 //  - More than one window of each style: further windows keep their surfaces but

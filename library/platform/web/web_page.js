@@ -365,7 +365,7 @@ var TovikWeb = (function () {
   }
 
   function onKeyDown(e) {
-    if (e.isComposing) return;
+    if (e.isComposing || programEnded) return;
     if (openMenu >= 0) {
       e.preventDefault();
       menuKey(e);
