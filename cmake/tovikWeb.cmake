@@ -71,7 +71,9 @@ function(tovik_add_web_page target page)
     LINK_DEPENDS "${tovik_web_page_files}")
 endfunction()
 
-if(TOVIK_PROGRAMS)
+if(TOVIK_PROGRAMS AND NOT TOVIK_ATLAS_TOOL)
+  message(STATUS "TOVIK: the web pages need a native tovik-atlas (TOVIK_ATLAS_TOOL): only the library is built")
+elseif(TOVIK_PROGRAMS)
   tovik_add_atlases(tovik_web_atlases "${TOVIK_WEB_SITE}")
   tovik_add_web_page(tovik_web_game index
     game/main.cpp game/swarm.cpp game/beetle_drawing.cpp game/game_flow.cpp)
