@@ -42,9 +42,6 @@ constexpr i64 kTraceMax = 1 << 15;
 // Circles (square boxes) up to this size keep their traced rows.
 constexpr i64 kCacheMax = 512;
 
-// Runs from this many pixels on take the string store.
-constexpr i64 kLongRun = 256;
-
 // Fills n pixels. Two runs pay for a path of their own in the frame benchmark:
 // - a long run (a whole surface, a wide rectangle) takes the string store, which
 //   fills at the speed of memset: the game's full-canvas field takes 2.4 times
@@ -55,6 +52,7 @@ constexpr i64 kLongRun = 256;
 // Anything else takes the plain loop.
 inline void fill_pixels(uint32_t* p, i64 n, Color c) {
 #if defined(__x86_64__)
+    constexpr i64 kLongRun = 256;  // runs from this many pixels on take the string store
     if (n >= kLongRun) {  // pairs of pixels from an 8-byte boundary
         if (reinterpret_cast<uintptr_t>(p) & 4) {
             *p++ = c;

@@ -1,0 +1,68 @@
+# The browser build, included by the top-level CMakeLists.txt under emscripten's
+# toolchain:
+#
+#   emcmake cmake -S . -B build/web-obj -DCMAKE_BUILD_TYPE=Release
+#   cmake --build build/web-obj
+#
+# makes the static library tovik_web (tovik::web), whose users link into a web page,
+# and the site: index.html (the beetle game) and one page per example program, each
+# with its .js and .wasm, in TOVIK_WEB_SITE. The sources are those of every other
+# build; only the backend (library/platform/web/) is the browser's own.
+set(TOVIK_WEB_SITE "${CMAKE_CURRENT_BINARY_DIR}/site" CACHE PATH "Where the web pages are written")
+set(tovik_web_dir "${CMAKE_CURRENT_SOURCE_DIR}/library/platform/web")
+
+add_library(tovik_web STATIC
+  library/platform/queue.cpp
+  library/platform/windows.cpp
+  library/platform/surface.cpp
+  library/platform/raster.cpp
+  library/platform/web/text_none.cpp
+  library/src/windows.cpp
+  library/src/message_log.cpp
+  library/src/drawing.cpp
+  library/src/script.cpp
+  library/src/event_wait.cpp
+  library/src/run_commands.cpp
+  library/platform/web/web_backend.cpp)
+target_include_directories(tovik_web
+  PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/library/include>
+  PRIVATE library/platform library/src tools)
+add_library(tovik::web ALIAS tovik_web)
+
+# What every page linked with the library needs: the wait suspends the program and
+# returns to the browser (Asyncify; only the direct calls down to the wait are
+# instrumented, no window procedure ever waits), the page's own script, and its HTML.
+target_link_options(tovik_web INTERFACE
+  -sASYNCIFY
+  -sASYNCIFY_IGNORE_INDIRECT
+  "-sASYNCIFY_IMPORTS=['tovik_web_sleep']"
+  -sASYNCIFY_STACK_SIZE=16384
+  -sALLOW_MEMORY_GROWTH
+  -sENVIRONMENT=web
+  -sINVOKE_RUN=0
+  -sMINIFY_HTML=0  # the page is small; its minifier is not packaged
+  "-sEXPORTED_RUNTIME_METHODS=['ccall','FS']"
+  "SHELL:--pre-js ${tovik_web_dir}/web_page.js"
+  "SHELL:--shell-file ${tovik_web_dir}/shell.html")
+set(tovik_web_page_files "${tovik_web_dir}/web_page.js;${tovik_web_dir}/shell.html")
+
+# tovik_add_web_page(TARGET PAGE SOURCES...): the program of SOURCES as PAGE.html.
+function(tovik_add_web_page target page)
+  add_executable(${target} ${ARGN})
+  target_link_libraries(${target} PRIVATE tovik_web)
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME ${page}
+    SUFFIX .html
+    LINKER_LANGUAGE CXX
+    RUNTIME_OUTPUT_DIRECTORY "${TOVIK_WEB_SITE}"
+    LINK_DEPENDS "${tovik_web_page_files}")
+endfunction()
+
+if(TOVIK_PROGRAMS)
+  tovik_add_web_page(tovik_web_game index
+    game/main.cpp game/swarm.cpp game/beetle_drawing.cpp game/game_flow.cpp)
+  target_include_directories(tovik_web_game PRIVATE game)
+  foreach(example hello bounce notes event_log)
+    tovik_add_web_page(tovik_web_${example} ${example} examples/${example}.c)
+  endforeach()
+endif()
