@@ -228,9 +228,24 @@ export async function playScript(page, expectedFrames, timeoutMs = 60000) {
   return (await frameHashes(page)).slice(before);
 }
 
-const processInfo = async (cdp) => (await cdp.send('SystemInfo.getProcessInfo')).processInfo;
+// The browser's processes, by type and id.
+const processes = async (cdp) => (await cdp.send('SystemInfo.getProcessInfo')).processInfo;
 const mainThreadSeconds = async (pageCdp) =>
   (await pageCdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+
+let clockTicks = 0;
+// CPU seconds of a process so far, user and system, from /proc (the browser's own
+// figures are sampled now and then, and lag by seconds).
+function cpuTime(pid) {
+  if (!clockTicks) clockTicks = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' })) || 100;
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'latin1');
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    return (Number(fields[11]) + Number(fields[12])) / clockTicks;  // utime, stime
+  } catch {
+    return 0;  // ended
+  }
+}
 
 // Whether a renderer process draws the browser's own user interface (it runs
 // even headless, at times busily), not a page.
@@ -245,40 +260,36 @@ function drawsBrowserUi(pid) {
 // The id of the renderer process of PAGE: the one of a page whose CPU time grows
 // while the page computes for a moment (no protocol call names a page's process).
 async function pageRenderer(cdp, page) {
-  const before = await processInfo(cdp);
+  const renderers = (await processes(cdp)).filter((p) => p.type === 'renderer' && !drawsBrowserUi(p.id));
+  const before = renderers.map((p) => cpuTime(p.id));
   await page.evaluate(() => { const end = performance.now() + 400; while (performance.now() < end); });
-  const renderers = (await processInfo(cdp)).filter((p) => p.type === 'renderer' && !drawsBrowserUi(p.id));
-  const grown = renderers.map((p) => ({
-    id: p.id, grew: p.cpuTime - (before.find((q) => q.id === p.id)?.cpuTime ?? 0),
-  })).sort((x, y) => y.grew - x.grew);
+  const grown = renderers.map((p, i) => ({ id: p.id, grew: cpuTime(p.id) - before[i] }))
+                         .sort((x, y) => y.grew - x.grew);
   if (!grown.length || grown[0].grew < 0.2) throw new Error('the page\'s renderer process was not found');
   return grown[0].id;
 }
 
 // CPU use over SECONDS as a share of one core: `renderer` the page's renderer
-// process (from the browser's own accounting of its processes), `main` the page's
-// main thread (the DevTools TaskDuration), `all` every process of the browser
-// (with its user interface's own renderer, busy even headless), and `wall` the
-// seconds measured.
+// process, `main` the page's main thread (the DevTools TaskDuration), `all`
+// every process of the browser (with its user interface's own renderer), and
+// `wall` the seconds measured. The page's renderer is found after the measure,
+// so that finding it does not disturb it.
 export async function cpuShare(browser, page, seconds) {
   const cdp = await browser.newBrowserCDPSession();
   const pageCdp = await page.context().newCDPSession(page);
   try {
     await pageCdp.send('Performance.enable');
-    const id = await pageRenderer(cdp, page);
-    await page.waitForTimeout(500);  // the renderer's work for the evaluation is over
-    const a = { list: await processInfo(cdp), main: await mainThreadSeconds(pageCdp), t: Date.now() };
+    const ids = (await processes(cdp)).map((p) => p.id);
+    const sample = async () => ({ cpu: new Map(ids.map((pid) => [pid, cpuTime(pid)])),
+                                  main: await mainThreadSeconds(pageCdp), t: Date.now() });
+    const a = await sample();
     await page.waitForTimeout(seconds * 1000);
-    const b = { list: await processInfo(cdp), main: await mainThreadSeconds(pageCdp), t: Date.now() };
+    const b = await sample();
+    const id = await pageRenderer(cdp, page);
     const wall = (b.t - a.t) / 1000;
-    const of = (list, pid) => list.find((p) => p.id === pid)?.cpuTime ?? NaN;
-    const sum = (list) => list.reduce((t, p) => t + p.cpuTime, 0);
-    return {
-      renderer: (of(b.list, id) - of(a.list, id)) / wall,
-      main: (b.main - a.main) / wall,
-      all: (sum(b.list) - sum(a.list)) / wall,
-      wall,
-    };
+    const used = (pid) => (b.cpu.get(pid) ?? 0) - (a.cpu.get(pid) ?? 0);
+    return { renderer: used(id) / wall, main: (b.main - a.main) / wall,
+             all: ids.reduce((t, pid) => t + used(pid), 0) / wall, wall };
   } finally {
     await cdp.detach();
     await pageCdp.detach();
