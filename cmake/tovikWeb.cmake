@@ -6,7 +6,9 @@
 #
 # makes the static library tovik_web (tovik::web), whose users link into a web page,
 # and the site: index.html (the beetle game) and one page per example program, each
-# with its .js and .wasm, in TOVIK_WEB_SITE. The sources are those of every other
+# with its .js and .wasm, and the glyph atlases the pages fetch, in TOVIK_WEB_SITE. The
+# atlases are rendered by a native tovik-atlas, named by TOVIK_ATLAS_TOOL (./dev web
+# builds it first). The sources are those of every other
 # build; only the backend (library/platform/web/) is the browser's own.
 set(TOVIK_WEB_SITE "${CMAKE_CURRENT_BINARY_DIR}/site" CACHE PATH "Where the web pages are written")
 set(tovik_web_dir "${CMAKE_CURRENT_SOURCE_DIR}/library/platform/web")
@@ -16,14 +18,17 @@ add_library(tovik_web STATIC
   library/platform/windows.cpp
   library/platform/surface.cpp
   library/platform/raster.cpp
-  library/platform/web/text_none.cpp
+  library/platform/text.cpp
+  library/platform/glyphs_atlas.cpp
+  library/platform/atlas_format.cpp
   library/src/windows.cpp
   library/src/message_log.cpp
   library/src/drawing.cpp
   library/src/script.cpp
   library/src/event_wait.cpp
   library/src/run_commands.cpp
-  library/platform/web/web_backend.cpp)
+  library/platform/web/web_backend.cpp
+  library/platform/web/web_atlas.cpp)
 target_include_directories(tovik_web
   PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/library/include>
   PRIVATE library/platform library/src tools)
@@ -32,7 +37,9 @@ add_library(tovik::web ALIAS tovik_web)
 # What every page linked with the library needs: the wait suspends the program and
 # returns to the browser (Asyncify; only the direct calls down to the wait are
 # instrumented, no window procedure ever waits), the page's own script, and its HTML.
-target_link_options(tovik_web INTERFACE
+# The same flags are written to tovik-web.rsp for a link outside CMake
+# (em++ prog.c libtovik_web.a @tovik-web.rsp -o prog.html).
+set(tovik_web_link_flags
   -sASYNCIFY
   -sASYNCIFY_IGNORE_INDIRECT
   "-sASYNCIFY_IMPORTS=['tovik_web_sleep']"
@@ -40,16 +47,22 @@ target_link_options(tovik_web INTERFACE
   -sALLOW_MEMORY_GROWTH
   -sENVIRONMENT=web
   -sINVOKE_RUN=0
-  -sMINIFY_HTML=0  # the page is small; its minifier is not packaged
+  -sMINIFY_HTML=0  # the page is small; the minifier is not packaged
   "-sEXPORTED_RUNTIME_METHODS=['ccall','FS']"
-  "SHELL:--pre-js ${tovik_web_dir}/web_page.js"
-  "SHELL:--shell-file ${tovik_web_dir}/shell.html")
+  "--pre-js=${tovik_web_dir}/web_page.js"
+  "--shell-file=${tovik_web_dir}/shell.html")
+target_link_options(tovik_web INTERFACE ${tovik_web_link_flags})
+list(JOIN tovik_web_link_flags "\n" tovik_web_rsp)
+file(GENERATE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/tovik-web.rsp" CONTENT "${tovik_web_rsp}\n")
 set(tovik_web_page_files "${tovik_web_dir}/web_page.js;${tovik_web_dir}/shell.html")
 
 # tovik_add_web_page(TARGET PAGE SOURCES...): the program of SOURCES as PAGE.html.
 function(tovik_add_web_page target page)
   add_executable(${target} ${ARGN})
   target_link_libraries(${target} PRIVATE tovik_web)
+  if(TARGET tovik_web_atlases)
+    add_dependencies(${target} tovik_web_atlases)
+  endif()
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME ${page}
     SUFFIX .html
@@ -59,6 +72,7 @@ function(tovik_add_web_page target page)
 endfunction()
 
 if(TOVIK_PROGRAMS)
+  tovik_add_atlases(tovik_web_atlases "${TOVIK_WEB_SITE}")
   tovik_add_web_page(tovik_web_game index
     game/main.cpp game/swarm.cpp game/beetle_drawing.cpp game/game_flow.cpp)
   target_include_directories(tovik_web_game PRIVATE game)

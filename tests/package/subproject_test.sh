@@ -32,7 +32,7 @@ for how in add_subdirectory fetchcontent; do
   # Only the libraries and their parts: no game, tools, examples, tests, benchmarks or
   # shared libraries.
   extra=$(cmake --build "$dir" --target help | grep -owE \
-          'beetles|beetle_game|tovik-replay|tovik-example(-headless)?|tovik_tests|x11_probe|bench_[a-z_]+|[a-z_]+_shared' |
+          'beetles|beetle_game|tovik-replay(-atlas)?|tovik-atlas|tovik-example(-headless)?|tovik(_atlas)?_tests|x11_probe|bench_[a-z_]+|[a-z_]+_shared' |
           sort -u | tr '\n' ' ')
   [ -z "$extra" ] || fail "$how: the parent's build holds TOVIK targets beyond its libraries: $extra"
   step "$how-build.log" cmake --build "$dir" -j "$jobs" || continue

@@ -141,6 +141,7 @@ var TovikWeb = (function () {
     w.ctx.putImageData(w.image, 0, 0, 0, top, width, bottom - top);
     if (role === GRAPHICS && hook.framesShown > 0 && !readyDone) {
       readyDone = true;
+      if (performance.mark) performance.mark('tovik-first-frame');
       readyResolve();
     }
   }
@@ -507,6 +508,32 @@ var TovikWeb = (function () {
     });
   }
 
+  // ---- Glyph atlases ----------------------------------------------------------------
+  // Fetched when the program first draws a face at an em, and waited for: a
+  // synchronous request, whose binary answer comes as text of one byte a character.
+  var fetchedAtlas = null;
+
+  function atlasFetch(mono, em) {
+    fetchedAtlas = null;
+    var request = new XMLHttpRequest();
+    try {
+      request.open('GET', (mono ? 'mono-' : 'sans-') + em + '.atlas', false);
+      request.overrideMimeType('text/plain; charset=x-user-defined');
+      request.send(null);
+    } catch (e) {
+      return -1;
+    }
+    if (request.status !== 200) return -1;
+    fetchedAtlas = request.responseText;
+    return fetchedAtlas.length;
+  }
+
+  function atlasTake(ptr) {
+    var text = fetchedAtlas || '';
+    for (var i = 0; i < text.length; ++i) HEAPU8[ptr + i] = text.charCodeAt(i) & 255;
+    fetchedAtlas = null;
+  }
+
   // ---- The page -------------------------------------------------------------------
   function wirePage() {
     var canvas = byId('tovik-canvas');
@@ -575,6 +602,8 @@ var TovikWeb = (function () {
     frameShown: frameShown,
     takeInput: takeInput,
     turnEnding: turnEnding,
-    sleep: sleep
+    sleep: sleep,
+    atlasFetch: atlasFetch,
+    atlasTake: atlasTake
   };
 })();

@@ -1,0 +1,76 @@
+// Glyph atlases: one face at one em, as the FreeType source renders it, packed
+// small. tovik-atlas (tools/atlas.cpp) writes them at build time; the atlas glyph
+// source (glyphs_atlas.cpp) reads them where no FreeType exists (the browser).
+//
+// The format (version 1). Numbers are unsigned LEB128 varints (7 bits a byte, low
+// first, at most 5 bytes); signed ones are zigzag-coded first (0, -1, 1, -2 ...
+// as 0, 1, 2, 3 ...).
+//   "TVKA"  4 bytes, then the version: 1 byte, 1
+//   face    1 byte: 0 the default face, 1 the fixed-pitch one
+//   em      varint, 1 to 1024
+//   cell    varints: ascent, descent, external leading (the height is their sum)
+//   256 glyph records, bytes 0 to 255 in order, each a varint tag:
+//     0   a glyph of its own: zigzag left, zigzag top, width, height, zigzag
+//         advance (glyph_source.h's Box); its width * height levels are the next
+//         ones in the level stream
+//     k   the same box, advance and levels as the glyph of byte (this one - k);
+//         the bytes a face lacks all share its missing-glyph box so
+//   levels  the level stream: glyph after glyph in the order of their records,
+//           each glyph's levels row by row as runs, a byte a run: its high 4 bits
+//           the level's code, its low 4 bits the run's length less one (1 to 16
+//           pixels). A run never reaches into the next glyph. Code 0 is level 0
+//           (levels 0 and 1 both paint nothing, and 1 is stored as 0); code c is
+//           level c + 1, up to 15 for level 16.
+//   FNV-1a  4 bytes, little-endian: the 32-bit FNV-1a hash of every byte before it
+// The level stream ends exactly before the hash. A box is at most 4096 pixels a
+// side, a cell's and a box's numbers at most 65535 in size.
+//
+// Why runs: measured on the 128 atlases tovik-atlas writes from Debian 12's
+// Liberation faces, one byte a pixel takes 43.0 MB (3.38 MB gzip'd), 4 bits a
+// pixel 21.6 MB (3.47 MB), these runs 7.6 MB (2.88 MB), and zero runs with
+// literal 4-bit codes between them 11.8 MB (3.56 MB); the runs are the smallest
+// both as they are and gzip'd. Reading checks every run once, so a glyph's levels
+// are then unpacked from its own first run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "glyph_source.h"
+
+namespace plat::atlas {
+
+// One face at one em in the open: the cell, and each byte's box and levels (0 to
+// 16, width * height of them from offsets[byte] in levels).
+struct SizeGlyphs {
+    Face face = Face::Sans;
+    int em = 0;
+    FontMetrics cell;
+    glyphs::Box boxes[256];
+    size_t offsets[256] = {};
+    std::vector<uint8_t> levels;
+};
+
+// The atlas of a rendered size. Called by tovik-atlas.
+std::vector<uint8_t> encode(const SizeGlyphs& size);
+
+// A read atlas: the records, with the level stream left packed in the bytes.
+struct Atlas {
+    Face face = Face::Sans;
+    int em = 0;
+    FontMetrics cell;
+    glyphs::Box boxes[256];
+    size_t starts[256] = {};  // each glyph's first run in bytes
+    std::vector<uint8_t> bytes;
+};
+
+// Checks an atlas whole (its hash, every record, the length of its level stream)
+// and reads its records; false, with out unusable, when it is damaged or not an
+// atlas. Called by the atlas source when it opens a size; the bytes are moved in.
+bool parse(std::vector<uint8_t>&& bytes, Atlas& out);
+
+// Appends the width * height levels of a byte's glyph of a parsed atlas.
+void append_levels(const Atlas& atlas, unsigned char byte, std::vector<uint8_t>& out);
+
+}  // namespace plat::atlas

@@ -1,0 +1,19 @@
+// The glyph atlases of the browser build (glyph_source.h): each face and em is
+// fetched from the page's directory (sans-EM.atlas, mono-EM.atlas, which
+// tovik-atlas renders at build time) at its first use, so a page loads only the
+// sizes its program draws (the game: five of about 6 to 16 KB, of 7.6 MB for all).
+// The fetch waits: text is drawn inside window procedures, which never suspend.
+#include <emscripten.h>
+
+#include "../glyph_source.h"
+
+EM_JS(int, tovik_web_atlas_fetch, (int mono, int em), { return TovikWeb.atlasFetch(mono !== 0, em); });
+EM_JS(void, tovik_web_atlas_take, (uint8_t* into), { TovikWeb.atlasTake(into); });
+
+bool plat::atlas::load(Face face, int em, std::vector<uint8_t>& bytes) {
+    int size = tovik_web_atlas_fetch(face == Face::Mono ? 1 : 0, em);
+    if (size < 0) return false;
+    bytes.resize(size_t(size));
+    tovik_web_atlas_take(bytes.data());
+    return true;
+}

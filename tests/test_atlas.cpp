@@ -1,0 +1,207 @@
+// Glyph atlases: every atlas tovik-atlas wrote in this build holds, byte for byte,
+// the cell, boxes, advances and painted levels that the FreeType source renders;
+// the format keeps what the fonts may not show (references, long runs, signs); a
+// damaged atlas is refused, never read beyond its end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "atlas_format.h"
+#include "glyph_source.h"
+
+namespace {
+
+using plat::Face;
+using plat::atlas::Atlas;
+using plat::atlas::SizeGlyphs;
+
+std::vector<uint8_t> read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Levels 0 and 1 both paint nothing: an atlas keeps both as 0.
+uint8_t painted(uint8_t level) { return level < 2 ? 0 : level; }
+
+std::string box_text(const plat::glyphs::Box& b) {
+    return "left " + std::to_string(b.left) + " top " + std::to_string(b.top) + " " +
+           std::to_string(b.width) + "x" + std::to_string(b.height) + " advance " +
+           std::to_string(b.advance);
+}
+
+// Compares a parsed atlas with the size as rendered; the first difference, or "".
+std::string first_difference(const Atlas& a, const SizeGlyphs& want) {
+    const plat::FontMetrics &c = a.cell, &w = want.cell;
+    if (c.ascent != w.ascent || c.descent != w.descent || c.height != w.height ||
+        c.external_leading != w.external_leading)
+        return "the cell differs";
+    std::vector<uint8_t> levels;
+    for (int b = 0; b < 256; ++b) {
+        const plat::glyphs::Box &got = a.boxes[b], &exp = want.boxes[b];
+        if (box_text(got) != box_text(exp))
+            return "byte " + std::to_string(b) + ": box " + box_text(got) + ", FreeType's " +
+                   box_text(exp);
+        levels.clear();
+        plat::atlas::append_levels(a, static_cast<unsigned char>(b), levels);
+        for (size_t i = 0; i < levels.size(); ++i)
+            if (levels[i] != painted(want.levels[want.offsets[b] + i]))
+                return "byte " + std::to_string(b) + ": level " + std::to_string(levels[i]) +
+                       " at pixel " + std::to_string(i) + ", FreeType's " +
+                       std::to_string(want.levels[want.offsets[b] + i]);
+    }
+    return "";
+}
+
+struct AtlasName {
+    Face face;
+    int em;
+};
+
+void PrintTo(const AtlasName& n, std::ostream* os) {
+    *os << (n.face == Face::Mono ? "mono " : "sans ") << n.em;
+}
+
+std::string file_name(const AtlasName& n) {
+    return std::string(n.face == Face::Mono ? "mono-" : "sans-") + std::to_string(n.em) + ".atlas";
+}
+
+std::vector<AtlasName> every_atlas() {
+    std::vector<AtlasName> names;
+    for (int em = 1; em <= 127; ++em) names.push_back({Face::Sans, em});
+    names.push_back({Face::Mono, 12});
+    return names;
+}
+
+class AtlasOfSize : public ::testing::TestWithParam<AtlasName> {};
+
+TEST_P(AtlasOfSize, HoldsWhatFreeTypeRenders) {
+    const AtlasName n = GetParam();
+    const std::string path = std::string(TOVIK_BUILD_ATLAS_DIR) + "/" + file_name(n);
+    Atlas a;
+    ASSERT_TRUE(plat::atlas::parse(read_bytes(path), a)) << path << " is missing or damaged";
+    EXPECT_EQ(a.face, n.face);
+    EXPECT_EQ(a.em, n.em);
+    SizeGlyphs want;
+    ASSERT_TRUE(plat::glyphs::open_size(n.face, n.em, want.cell)) << "no FreeType face";
+    for (int b = 0; b < 256; ++b) {
+        want.offsets[b] = want.levels.size();
+        plat::glyphs::render(n.face, n.em, static_cast<unsigned char>(b), want.boxes[b],
+                             want.levels);
+    }
+    EXPECT_EQ(first_difference(a, want), "") << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Built, AtlasOfSize, ::testing::ValuesIn(every_atlas()),
+                         [](const ::testing::TestParamInfo<AtlasName>& info) {
+                             return std::string(info.param.face == Face::Mono ? "mono" : "sans") +
+                                    std::to_string(info.param.em);
+                         });
+
+// A small size by hand: glyphs that share an image, an empty one, a run longer
+// than 16, level 1, negative numbers, large ones.
+SizeGlyphs hand_made() {
+    SizeGlyphs s;
+    s.face = Face::Mono;
+    s.em = 1024;
+    s.cell = {900, 300, 1200, 65535};
+    auto add = [&](int byte, plat::glyphs::Box box, std::vector<uint8_t> levels) {
+        s.boxes[byte] = box;
+        s.offsets[byte] = s.levels.size();
+        s.levels.insert(s.levels.end(), levels.begin(), levels.end());
+    };
+    std::vector<uint8_t> wide(40, 16);
+    wide[0] = 1;
+    wide[39] = 2;
+    for (int b = 0; b < 256; ++b) add(b, {1, 2, 2, 1, 3}, {0, 16});  // all alike
+    add(7, {-3, -65535, 40, 1, -20}, wide);
+    add(8, {0, 0, 0, 0, 65535}, {});
+    add(9, {0, 5, 3, 2, 4}, {15, 1, 2, 16, 0, 9});
+    add(200, {1, 2, 2, 1, 3}, {0, 15});  // the box of the others, other levels
+    return s;
+}
+
+TEST(AtlasFormat, KeepsEveryBoxAndPaintedLevel) {
+    const SizeGlyphs s = hand_made();
+    Atlas a;
+    ASSERT_TRUE(plat::atlas::parse(plat::atlas::encode(s), a));
+    EXPECT_EQ(a.face, Face::Mono);
+    EXPECT_EQ(a.em, 1024);
+    EXPECT_EQ(a.cell.height, 1200);
+    EXPECT_EQ(first_difference(a, s), "");
+}
+
+TEST(AtlasFormat, StoresGlyphsAlikeOnce) {
+    SizeGlyphs s;
+    s.em = 20;
+    s.levels.assign(200, 9);
+    for (auto& box : s.boxes) box = {1, 15, 10, 20, 11};  // every byte the same 10 x 20
+    // A record of its own and 13 runs once, then a byte a glyph.
+    EXPECT_LE(plat::atlas::encode(s).size(), 10u + 6 + 13 + 255 + 4);
+}
+
+std::vector<uint8_t> rehashed(std::vector<uint8_t> bytes) {  // a fresh hash over the damage
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i + 4 < bytes.size(); ++i) h = (h ^ bytes[i]) * 16777619u;
+    for (int i = 0; i < 4; ++i) bytes[bytes.size() - 4 + size_t(i)] = uint8_t(h >> (8 * i));
+    return bytes;
+}
+
+// Every cut and every changed byte of a real atlas, and damage with a good hash
+// (as a wrong writer would make): each is refused.
+TEST(AtlasFormat, RefusesDamagedAtlases) {
+    const std::vector<uint8_t> good =
+        read_bytes(std::string(TOVIK_BUILD_ATLAS_DIR) + "/sans-10.atlas");
+    Atlas a;
+    ASSERT_TRUE(plat::atlas::parse(std::vector<uint8_t>(good), a));
+    for (size_t n = 0; n < good.size(); ++n)
+        EXPECT_FALSE(plat::atlas::parse({good.begin(), good.begin() + long(n)}, a))
+            << "cut to " << n;
+    for (size_t i = 0; i < good.size(); ++i) {
+        std::vector<uint8_t> bad = good;
+        bad[i] ^= 0x21;
+        EXPECT_FALSE(plat::atlas::parse(std::move(bad), a)) << "byte " << i << " changed";
+    }
+
+    const std::vector<uint8_t> hand = plat::atlas::encode(hand_made());
+    // Offsets in hand: 0-3 magic, 4 version, 5 face, 6-7 em 1024, then the cell
+    // (900: 2 bytes, 300: 2, 1200: 2, 65535: 3), then byte 0's record at 15.
+    ASSERT_EQ(hand[15], 0);
+    const struct {
+        const char* what;
+        size_t at;
+        std::vector<uint8_t> put;  // replaces the bytes from at
+        bool insert = false;
+    } cases[] = {
+        {"version 2", 4, {2}},
+        {"face 2", 5, {2}},
+        {"em 0", 6, {0, 0}},
+        {"em 1025", 6, {0x81, 0x08}},
+        {"a number of 6 bytes", 6, {0x80, 0x80, 0x80, 0x80, 0x80, 0x01}, true},
+        {"a cell number above 65535", 8, {0x80, 0x80, 0x04}, true},
+        {"byte 0 refers to an earlier glyph", 15, {1}},
+        {"byte 1 refers to byte -1", 21, {2}},
+        {"a box wider than 4096", 18, {0x81, 0x20}, true},
+        {"a run past the glyph", hand.size() - 5, {0x01}},
+        {"a run too many", hand.size() - 4, {0x00}, true},
+        {"a run too few", hand.size() - 5, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> bad = hand;
+        ASSERT_LE(c.at, bad.size()) << c.what;
+        if (c.insert) {
+            bad.insert(bad.begin() + long(c.at), c.put.begin(), c.put.end());
+        } else if (c.put.empty()) {
+            bad.erase(bad.begin() + long(c.at));
+        } else {
+            std::copy(c.put.begin(), c.put.end(), bad.begin() + long(c.at));
+        }
+        EXPECT_FALSE(plat::atlas::parse(rehashed(bad), a)) << c.what;
+    }
+    EXPECT_TRUE(plat::atlas::parse(rehashed(hand), a)) << "the hand-made atlas itself";
+}
+
+}  // namespace
