@@ -54,6 +54,29 @@ test('the demo through the file input: every frame equals the native one', { tim
     await page.reload({ waitUntil: 'load' });
     await h.withTimeout(page.evaluate(() => window.tovik.ready.then(() => true)), 30000, 'the reload');
     assert.deepEqual(await h.readScript(page), demo, 'TOVIK.SCR did not survive a reload');
+    // "Save the script" downloads it as it is.
+    const [download] = await Promise.all([page.waitForEvent('download', { timeout: 10000 }),
+                                          page.click('#tovik-save-script')]);
+    assert.equal(download.suggestedFilename(), 'TOVIK.SCR');
+    assert.deepEqual(fs.readFileSync(await download.path()), demo, 'the saved script');
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a script dropped on the page becomes TOVIK.SCR', { timeout: 60000 }, async () => {
+  const { page, errors, context } = await h.openPage(s);
+  try {
+    const dropped = 'TOVIK_MOUSE(1, -2);\r\nTOVIK_KBD(-56);\r\n';
+    await page.evaluate((text) => {
+      const data = new DataTransfer();
+      data.items.add(new File([text], 'mine.scr'));
+      document.getElementById('tovik-canvas').dispatchEvent(
+        new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+    }, dropped);
+    await page.waitForFunction(() => window.tovik.readScript() !== null, null, { timeout: 10000 });
+    assert.equal((await h.readScript(page)).toString('latin1'), dropped);
     assert.deepEqual(errors, []);
   } finally {
     await context.close();
