@@ -35,13 +35,13 @@ target_include_directories(tovik_web
 add_library(tovik::web ALIAS tovik_web)
 
 # What every page linked with the library needs: the wait suspends the program and
-# returns to the browser (Asyncify; only the direct calls down to the wait are
-# instrumented, no window procedure ever waits), the page's own script, and its HTML.
+# returns to the browser (Asyncify; calls through pointers are instrumented too, so a
+# program may reach its wait from a virtual function or a callback: 30 KB more wasm,
+# 9.5 KB gzipped), the page's own script, and its HTML.
 # The same flags are written to tovik-web.rsp for a link outside CMake
 # (em++ prog.c libtovik_web.a @tovik-web.rsp -o prog.html).
 set(tovik_web_link_flags
   -sASYNCIFY
-  -sASYNCIFY_IGNORE_INDIRECT
   "-sASYNCIFY_IMPORTS=['tovik_web_sleep']"
   -sASYNCIFY_STACK_SIZE=16384
   -sALLOW_MEMORY_GROWTH

@@ -26,6 +26,7 @@
 //    every frame presented is hashed as tovik-replay --hashes hashes it.
 //  - The script file lives in the program's file system; the page keeps it across
 //    reloads (web_page.js).
+//  - Text: the glyph atlases, fetched by size at their first use (web_atlas.cpp).
 //
 // Lacking:
 //  - More than one window of each style: further windows keep their surfaces but
@@ -151,12 +152,24 @@ void show_changes() {
         const Surface& surface = r->surface;
         int top = std::min(s.top, surface.height), bottom = std::min(s.bottom, surface.height);
         s.rgba.resize(surface.pixels.size());
-        for (size_t p = size_t(top) * size_t(surface.width); p < size_t(bottom) * size_t(surface.width);
-             ++p) {
-            uint32_t c = surface.pixels[p];  // 0x00RRGGBB to the bytes R, G, B, 255
-            s.rgba[p] = 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+        // Only the rows that differ from what the element shows are drawn again: a
+        // frame like the last (a halted or a title screen) costs the browser nothing.
+        int first = bottom, last = top;
+        for (int y = top; y < bottom; ++y) {
+            const uint32_t* from = surface.row(y);
+            uint32_t* to = s.rgba.data() + size_t(y) * size_t(surface.width);
+            bool differs = false;
+            for (int x = 0; x < surface.width; ++x) {
+                uint32_t c = from[x];  // 0x00RRGGBB to the bytes R, G, B, 255
+                uint32_t p = 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+                differs |= p != to[x];
+                to[x] = p;
+            }
+            if (!differs) continue;
+            first = std::min(first, y);
+            last = y + 1;
         }
-        if (top < bottom) tovik_web_blit(i, s.rgba.data(), surface.width, top, bottom);
+        if (first < last) tovik_web_blit(i, s.rgba.data(), surface.width, first, last);
         s.top = s.bottom = 0;
     }
 }
@@ -184,6 +197,12 @@ void browser_turn(int timeout_ms) {
 
 }  // namespace
 
+}  // namespace plat
+
+// Called by the page when the program's main has returned: what it drew last is shown.
+extern "C" EMSCRIPTEN_KEEPALIVE void tovik_web_program_ended() { plat::show_changes(); }
+
+namespace plat {
 namespace backend {
 
 int64_t now_ms() { return int64_t(emscripten_get_now()); }

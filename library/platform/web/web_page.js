@@ -365,7 +365,7 @@ var TovikWeb = (function () {
   }
 
   function onKeyDown(e) {
-    if (e.isComposing) return;
+    if (e.isComposing || programEnded) return;
     if (openMenu >= 0) {
       e.preventDefault();
       menuKey(e);
@@ -573,6 +573,7 @@ var TovikWeb = (function () {
     Promise.resolve(result).then(function (status) {
       programEnded = true;
       resume = null;
+      Module['_tovik_web_program_ended']();
       idleNow = true;
       keepScript();
       say('The program has ended.');
