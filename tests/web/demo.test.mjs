@@ -1,0 +1,84 @@
+// The demo played in the page with Ctrl+P shows, frame by frame, the pixels the
+// native replayer shows for it: the script given through the test hook, and
+// through the page's file input.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { after, before, test } from 'node:test';
+
+import * as h from './harness.mjs';
+
+let s;
+let native;
+const demo = fs.readFileSync(h.demoScript);
+before(async () => {
+  s = await h.session();
+  native = h.nativeHashes(h.demoScript);
+});
+after(async () => { await s?.done(); });
+
+// The native list starts with the cleared window, shown before the first event;
+// the playback shows one frame per event after it.
+async function playAndCompare(page) {
+  const want = native.slice(1);
+  const got = await h.playScript(page, want.length);
+  const diff = h.firstDifference(got, want);
+  assert.equal(diff, null, `the demo's frames in the page differ from tovik-replay's: ${diff}`);
+  assert.deepEqual(await h.readScript(page), demo, 'the playback changed TOVIK.SCR');
+}
+
+test('the demo through tovik.writeScript: every frame equals the native one', { timeout: 240000 },
+     async () => {
+  const { page, errors, context } = await h.openPage(s);
+  try {
+    await h.writeScript(page, demo);
+    assert.deepEqual(await h.readScript(page), demo);
+    await playAndCompare(page);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('the demo through the file input: every frame equals the native one', { timeout: 240000 },
+     async () => {
+  const { page, errors, context } = await h.openPage(s);
+  try {
+    await page.setInputFiles('#tovik-script-file', h.demoScript);
+    await page.waitForFunction((n) => {
+      const b = window.tovik.readScript();
+      return b !== null && b.length === n;
+    }, demo.length, { timeout: 10000 });
+    assert.deepEqual(await h.readScript(page), demo);
+    await playAndCompare(page);
+    // The loaded script is kept in the browser's storage: it is there after a reload.
+    await page.reload({ waitUntil: 'load' });
+    await h.withTimeout(page.evaluate(() => window.tovik.ready.then(() => true)), 30000, 'the reload');
+    assert.deepEqual(await h.readScript(page), demo, 'TOVIK.SCR did not survive a reload');
+    // "Save the script" downloads it as it is.
+    const [download] = await Promise.all([page.waitForEvent('download', { timeout: 10000 }),
+                                          page.click('#tovik-save-script')]);
+    assert.equal(download.suggestedFilename(), 'TOVIK.SCR');
+    assert.deepEqual(fs.readFileSync(await download.path()), demo, 'the saved script');
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a script dropped on the page becomes TOVIK.SCR', { timeout: 60000 }, async () => {
+  const { page, errors, context } = await h.openPage(s);
+  try {
+    const dropped = 'TOVIK_MOUSE(1, -2);\r\nTOVIK_KBD(-56);\r\n';
+    await page.evaluate((text) => {
+      const data = new DataTransfer();
+      data.items.add(new File([text], 'mine.scr'));
+      document.getElementById('tovik-canvas').dispatchEvent(
+        new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+    }, dropped);
+    await page.waitForFunction(() => window.tovik.readScript() !== null, null, { timeout: 10000 });
+    assert.equal((await h.readScript(page)).toString('latin1'), dropped);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
