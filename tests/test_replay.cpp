@@ -289,8 +289,8 @@ TEST_F(ReplayTool, AFrameOfMoreThan255ColorsIsReducedToTheMostFrequentAndNearest
     std::sort(once.begin(), once.end());
     kept.insert(kept.end(), once.begin(), once.begin() + 44);
     auto distance = [](uint32_t a, uint32_t b) {
-        int dr = int(a >> 16 & 255) - int(b >> 16 & 255), dg = int(a >> 8 & 255) - int(b >> 8 & 255),
-            db = int(a & 255) - int(b & 255);
+        int dr = int(a >> 16 & 255) - int(b >> 16 & 255),
+            dg = int(a >> 8 & 255) - int(b >> 8 & 255), db = int(a & 255) - int(b & 255);
         return dr * dr + dg * dg + db * db;
     };
     for (const char* path : {"a.gif", "b.gif"}) {
@@ -333,8 +333,10 @@ TEST_F(ReplayTool, AFrameOfMoreThan255ColorsIsReducedToTheMostFrequentAndNearest
                 if (want != calm[i] && std::find(kept.begin(), kept.end(), want) == kept.end()) {
                     int best = INT32_MAX;
                     for (uint32_t k : kept) best = std::min(best, distance(want, k));
-                    EXPECT_EQ(distance(want, shown[i]), best) << "pixel " << i << ": not the nearest";
-                    EXPECT_NE(std::find(kept.begin(), kept.end(), shown[i]), kept.end()) << "pixel " << i;
+                    EXPECT_EQ(distance(want, shown[i]), best)
+                        << "pixel " << i << ": not the nearest";
+                    EXPECT_NE(std::find(kept.begin(), kept.end(), shown[i]), kept.end())
+                        << "pixel " << i;
                 } else {
                     EXPECT_EQ(shown[i], want) << "pixel " << i << ": a kept color changed";
                 }

@@ -53,7 +53,7 @@ constexpr i64 kCacheMax = 512;
 inline void fill_pixels(uint32_t* p, i64 n, Color c) {
 #if defined(__x86_64__)
     constexpr i64 kLongRun = 256;  // runs from this many pixels on take the string store
-    if (n >= kLongRun) {  // pairs of pixels from an 8-byte boundary
+    if (n >= kLongRun) {           // pairs of pixels from an 8-byte boundary
         if (reinterpret_cast<uintptr_t>(p) & 4) {
             *p++ = c;
             --n;

@@ -22,7 +22,8 @@ void png_warned(png_structp, png_const_charp) {}
 // byte and reorders the others. Only plain values live here, so the long jump
 // of an error skips no destructor.
 bool write_png(FILE* f, const uint32_t* pixels, int width, int height) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_failed, png_warned);
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_failed, png_warned);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
@@ -38,7 +39,7 @@ bool write_png(FILE* f, const uint32_t* pixels, int width, int height) {
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     if constexpr (std::endian::native == std::endian::little) {
-        png_set_bgr(png);                           // bytes B, G, R, unused
+        png_set_bgr(png);  // bytes B, G, R, unused
         png_set_filler(png, 0, PNG_FILLER_AFTER);
     } else {
         png_set_filler(png, 0, PNG_FILLER_BEFORE);  // bytes unused, R, G, B

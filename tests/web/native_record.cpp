@@ -37,7 +37,7 @@ int g_frames = 0;
 }
 
 int command_id(const std::string& name) {
-    static const char* const kNames[] = {"animate", "halt", "step", "logging",
+    static const char* const kNames[] = {"animate", "halt", "step",     "logging",
                                          "record",  "play", "play-one", "quit"};
     for (int i = 0; i < 8; ++i)
         if (name == kNames[i]) return i + 1;

@@ -7,8 +7,11 @@
 
 #include "../glyph_source.h"
 
+// The JavaScript bodies stay as written: clang-format would read them as C++.
+// clang-format off
 EM_JS(int, tovik_web_atlas_fetch, (int mono, int em), { return TovikWeb.atlasFetch(mono !== 0, em); });
 EM_JS(void, tovik_web_atlas_take, (uint8_t* into), { TovikWeb.atlasTake(into); });
+// clang-format on
 
 bool plat::atlas::load(Face face, int em, std::vector<uint8_t>& bytes) {
     int size = tovik_web_atlas_fetch(face == Face::Mono ? 1 : 0, em);

@@ -45,6 +45,8 @@
 #include "frame_hash.h"
 
 // The page's side (web_page.js, TovikWeb). Roles: 0 the canvas, 1 the log panel.
+// The JavaScript bodies stay as written: clang-format would read them as C++.
+// clang-format off
 EM_JS(int, tovik_web_hashes_wanted, (), { return TovikWeb.hashesWanted() ? 1 : 0; });
 EM_JS(void, tovik_web_screen, (int* width, int* height), {
     var size = TovikWeb.screenSize();
@@ -73,6 +75,7 @@ EM_JS(void, tovik_web_turn_ending, (int idle), { TovikWeb.turnEnding(idle !== 0)
 EM_JS(void, tovik_web_sleep, (int timeout_ms), {
     Asyncify.handleSleep(function(wakeUp) { TovikWeb.sleep(timeout_ms, wakeUp); });
 });
+// clang-format on
 
 namespace plat {
 namespace {
@@ -130,7 +133,8 @@ void send_menu(const WindowRecord& r) {
         for (const MenuItem& title : *bar) {
             if (title.flags & kMenuSeparator) continue;
             tovik_web_menu_title(title.text.c_str());
-            if (const std::vector<MenuItem>* popup = title.popup ? menu_items(title.popup) : nullptr)
+            if (const std::vector<MenuItem>* popup =
+                    title.popup ? menu_items(title.popup) : nullptr)
                 for (const MenuItem& item : *popup)
                     tovik_web_menu_item(item.text.c_str(), item.id, int(item.flags));
         }
@@ -161,7 +165,8 @@ void show_changes() {
             bool differs = false;
             for (int x = 0; x < surface.width; ++x) {
                 uint32_t c = from[x];  // 0x00RRGGBB to the bytes R, G, B, 255
-                uint32_t p = 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+                uint32_t p =
+                    0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
                 differs |= p != to[x];
                 to[x] = p;
             }
