@@ -289,7 +289,9 @@ void check_file_kinds() {
             }
             auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::steady_clock::now() - start);
-            EXPECT_LT(ms.count(), 1000) << "no wait longer than a second";
+            // An open that waits for a peer never returns at all; the bound is generous
+            // so that a busy machine does not look like one (each case takes milliseconds).
+            EXPECT_LT(ms.count(), 5000) << "an open that does not wait";
             std::vector<std::string> lines = messages();
             auto after = std::find(lines.rbegin(), lines.rend(), "case").base();
             EXPECT_EQ(std::vector<std::string>(after, lines.end()),
