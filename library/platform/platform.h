@@ -54,7 +54,8 @@ struct Surface {
 
 // The part of r that lies on the surface; empty (left >= right or top >= bottom)
 // when none does. Called by what loops over a box of a surface's pixels (the
-// rectangle fill) and by the desktop backend when it repaints part of a window.
+// rectangle fill, the glyph blit) and by the desktop backend when it repaints part
+// of a window.
 inline Rect clip_to_surface(const Surface& s, const Rect& r) {
     return {r.left < 0 ? 0 : r.left, r.top < 0 ? 0 : r.top, r.right > s.width ? s.width : r.right,
             r.bottom > s.height ? s.height : r.bottom};

@@ -140,9 +140,10 @@ Shade shade_of(Color c) {
 
 void blit(Surface& s, const SizeCache& cache, const Glyph& g, int64_t x, int64_t y,
           const Shade& shade) {
-    const int64_t x0 = std::max<int64_t>(x, 0), x1 = std::min<int64_t>(x + g.width, s.width);
-    const int64_t y0 = std::max<int64_t>(y, 0), y1 = std::min<int64_t>(y + g.height, s.height);
-    for (int64_t py = y0; py < y1; ++py) {
+    const Rect on = clip_to_surface(s, {x, y, x + g.width, y + g.height});
+    if (is_empty(on)) return;
+    const int64_t x0 = on.left, x1 = on.right;
+    for (int64_t py = on.top; py < on.bottom; ++py) {
         const uint8_t* level =
             cache.levels.data() + g.offset + size_t(py - y) * size_t(g.width) + size_t(x0 - x);
         uint32_t* dst = s.row(int(py)) + x0;
