@@ -87,11 +87,15 @@ wait_until 5 is_state "$graphics" Iconic || fail "the graphics window was not mi
   wait_until 5 has_line "EVENT 1 0 0 0" || fail "the click played while minimised did not arrive"
   xdotool windowactivate --sync "$graphics" 2>/dev/null || xdotool windowmap "$graphics"
   wait_until 5 viewable "$graphics" || fail "the graphics window was not restored a second time"
-  track_graphics "$graphics"
-  sleep 0.5
-  corner=$("$E2E_PROBE" pixel "$(screen_x 1)" "$(screen_y 40)")
-  centre=$("$E2E_PROBE" pixel "$(screen_x 300)" "$(screen_y 289)")
-  [ "$corner $centre" = "FF0000 FFFF00" ] ||
+  # The window manager may place and paint the restored window a moment later:
+  # the dot is looked for until it shows, for at most 5 s.
+  dot_shown() {
+    track_graphics "$graphics"
+    corner=$("$E2E_PROBE" pixel "$(screen_x 1)" "$(screen_y 40)")
+    centre=$("$E2E_PROBE" pixel "$(screen_x 300)" "$(screen_y 289)")
+    [ "$corner $centre" = "FF0000 FFFF00" ]
+  }
+  wait_until 5 dot_shown ||
     fail "a dot drawn at (0, 0) while minimised should be red at the top-left corner, not at the centre: corner $corner, centre $centre"
 
   # The log window, minimised and restored, shows its lines again.
