@@ -219,6 +219,28 @@ std::vector<uint32_t> read_png(const std::string& path, int* width, int* height)
     return pixels;
 }
 
+// Draws frame i of a decoded GIF over canvas (the GIF's screen, 0x00RRGGBB),
+// leaving its transparent pixels; its control block goes to gcb. False when the
+// frame has no control block or no color map.
+bool compose_gif_frame(GifFileType* gif, int i, std::vector<uint32_t>& canvas,
+                       GraphicsControlBlock& gcb) {
+    const SavedImage& frame = gif->SavedImages[i];
+    if (DGifSavedExtensionToGCB(gif, i, &gcb) != GIF_OK) return false;
+    const ColorMapObject* map =
+        frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
+    if (!map) return false;
+    const GifImageDesc& d = frame.ImageDesc;
+    for (int y = 0; y < d.Height; ++y)
+        for (int x = 0; x < d.Width; ++x) {
+            int index = frame.RasterBits[size_t(y) * size_t(d.Width) + size_t(x)];
+            if (index == gcb.TransparentColor) continue;
+            const GifColorType& c = map->Colors[index];
+            canvas[size_t(d.Top + y) * size_t(gif->SWidth) + size_t(d.Left + x)] =
+                uint32_t(c.Red) << 16 | uint32_t(c.Green) << 8 | c.Blue;
+        }
+    return true;
+}
+
 TEST_F(ReplayTool, TheGifDecodesWithTheReplaysFramesDelaysAndLastFrame) {
     ASSERT_EQ(replay(kDemo + " --gif demo.gif --png last.png --hashes demo.hashes").status, 0);
     int error = 0;
@@ -246,23 +268,10 @@ TEST_F(ReplayTool, TheGifDecodesWithTheReplaysFramesDelaysAndLastFrame) {
     int total_cs = 0;
     std::vector<uint32_t> canvas(size_t(gif->SWidth) * size_t(gif->SHeight), 0);
     for (int i = 0; i < gif->ImageCount; ++i) {
-        const SavedImage& frame = gif->SavedImages[i];
         GraphicsControlBlock gcb{};
-        ASSERT_EQ(DGifSavedExtensionToGCB(gif, i, &gcb), GIF_OK);
+        ASSERT_TRUE(compose_gif_frame(gif, i, canvas, gcb)) << "frame " << i;
         EXPECT_EQ(gcb.DisposalMode, DISPOSE_DO_NOT);
         total_cs += gcb.DelayTime;
-        const ColorMapObject* map =
-            frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
-        ASSERT_NE(map, nullptr);
-        const GifImageDesc& d = frame.ImageDesc;
-        for (int y = 0; y < d.Height; ++y)
-            for (int x = 0; x < d.Width; ++x) {
-                int index = frame.RasterBits[size_t(y) * size_t(d.Width) + size_t(x)];
-                if (index == gcb.TransparentColor) continue;
-                const GifColorType& c = map->Colors[index];
-                canvas[size_t(d.Top + y) * size_t(gif->SWidth) + size_t(d.Left + x)] =
-                    uint32_t(c.Red) << 16 | uint32_t(c.Green) << 8 | c.Blue;
-            }
     }
     EXPECT_EQ(total_cs, expected_cs);
     int w = 0, h = 0;
@@ -313,20 +322,9 @@ TEST_F(ReplayTool, AFrameOfMoreThan255ColorsIsReducedToTheMostFrequentAndNearest
     ASSERT_EQ(gif->ImageCount, 3);
     std::vector<uint32_t> shown(size_t(w) * h, 0);
     for (int f = 0; f < 3; ++f) {
-        const SavedImage& image = gif->SavedImages[f];
+        ASSERT_NE(gif->SavedImages[f].ImageDesc.ColorMap, nullptr) << "frame " << f;
         GraphicsControlBlock gcb{};
-        ASSERT_EQ(DGifSavedExtensionToGCB(gif, f, &gcb), GIF_OK);
-        const ColorMapObject* map = image.ImageDesc.ColorMap;
-        ASSERT_NE(map, nullptr);
-        const GifImageDesc& d = image.ImageDesc;
-        for (int y = 0; y < d.Height; ++y)
-            for (int x = 0; x < d.Width; ++x) {
-                int index = image.RasterBits[size_t(y) * size_t(d.Width) + size_t(x)];
-                if (index == gcb.TransparentColor) continue;
-                const GifColorType& c = map->Colors[index];
-                shown[size_t(d.Top + y) * w + size_t(d.Left + x)] =
-                    uint32_t(c.Red) << 16 | uint32_t(c.Green) << 8 | c.Blue;
-            }
+        ASSERT_TRUE(compose_gif_frame(gif, f, shown, gcb)) << "frame " << f;
         if (f == 1) {
             for (size_t i = 0; i < frame.size(); ++i) {
                 uint32_t want = frame[i];

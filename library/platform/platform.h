@@ -319,6 +319,8 @@ struct FontMetrics {
     int descent = 0;
     int height = 0;  // ascent + descent: the cell height
     int external_leading = 0;
+    // From the top of one line of text to the top of the next.
+    int line_height() const { return height + external_leading; }
 };
 
 // Called by the message log for its line height, each time it paints a line.

@@ -23,8 +23,7 @@ int advance(int index) { return index == kLogSlots - 1 ? 0 : index + 1; }
 void paint_line(char* text) {
     plat::Surface* surface = plat::window_surface(g_canvas.log);
     if (!surface) return;  // the user closed the log window
-    plat::FontMetrics metrics = plat::font_metrics(kLogFont);
-    int h = metrics.height + metrics.external_leading;
+    int h = plat::font_metrics(kLogFont).line_height();
     plat::scroll_window_up(g_canvas.log, h);
     plat::Rect client = plat::client_rect(g_canvas.log);
     plat::fill_rect(*surface,

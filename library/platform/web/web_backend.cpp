@@ -231,8 +231,7 @@ void create_window(WindowRecord& r) {
         r.client_width = kDrawingWidth;
         r.client_height = kDrawingHeight;
     } else {
-        FontMetrics m = font_metrics(kLogFont);
-        int line = std::max(m.height + m.external_leading, 1);
+        int line = std::max(font_metrics(kLogFont).line_height(), 1);
         r.client_width = kDrawingWidth;
         r.client_height = kLogLines * line;
     }
