@@ -13,25 +13,12 @@
 set(TOVIK_WEB_SITE "${CMAKE_CURRENT_BINARY_DIR}/site" CACHE PATH "Where the web pages are written")
 set(tovik_web_dir "${CMAKE_CURRENT_SOURCE_DIR}/library/platform/web")
 
-add_library(tovik_web STATIC
-  library/platform/queue.cpp
-  library/platform/windows.cpp
-  library/platform/surface.cpp
-  library/platform/raster.cpp
-  library/platform/text.cpp
-  library/platform/glyphs_atlas.cpp
-  library/platform/atlas_format.cpp
-  library/src/windows.cpp
-  library/src/message_log.cpp
-  library/src/drawing.cpp
-  library/src/script.cpp
-  library/src/event_wait.cpp
-  library/src/run_commands.cpp
+add_library(tovik_web STATIC ${TOVIK_PLATFORM_SOURCES} ${TOVIK_ATLAS_GLYPH_SOURCES}
+  ${TOVIK_LIBRARY_SOURCES}
   library/platform/web/web_backend.cpp
   library/platform/web/web_atlas.cpp)
 target_include_directories(tovik_web
-  PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/library/include>
-  PRIVATE library/platform library/src tools)
+  PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/library/include>)
 add_library(tovik::web ALIAS tovik_web)
 
 # What every page linked with the library needs: the wait suspends the program and
@@ -76,7 +63,7 @@ if(TOVIK_PROGRAMS AND NOT TOVIK_ATLAS_TOOL)
 elseif(TOVIK_PROGRAMS)
   tovik_add_atlases(tovik_web_atlases "${TOVIK_WEB_SITE}")
   tovik_add_web_page(tovik_web_game index
-    game/main.cpp game/swarm.cpp game/beetle_drawing.cpp game/game_flow.cpp)
+    game/main.cpp ${TOVIK_GAME_SOURCES})
   target_include_directories(tovik_web_game PRIVATE game)
   foreach(example hello bounce notes event_log)
     tovik_add_web_page(tovik_web_${example} ${example} examples/${example}.c)

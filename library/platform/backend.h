@@ -1,7 +1,7 @@
 // What a backend supplies to the shared platform code (queue.cpp, windows.cpp).
 //
 // Exactly one backend is linked into a program: headless/ for tests and tools,
-// fltk/ for the desktop. The shared code owns the window records, menus, the
+// fltk/ for the desktop, web/ for the browser. The shared code owns the window records, menus, the
 // message queue and the timers; the backend owns the clock, native windows and
 // native input, and turns native input into messages with plat::post. Each hook
 // says who calls it and when.

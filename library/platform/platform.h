@@ -9,7 +9,7 @@
 //
 // Shared by every backend: the message queue and timers (queue.cpp), the window
 // and menu records (windows.cpp), the rasteriser (raster.cpp) and text
-// (text.cpp). A backend (headless/ or fltk/) supplies the clock, the native
+// (text.cpp). A backend (headless/, fltk/ or web/) supplies the clock, the native
 // windows and input, through the hooks in backend.h.
 #pragma once
 
@@ -117,6 +117,12 @@ enum class WindowStyle {
     Fixed,       // caption and close box, no sizing border: the graphics window
     Overlapped,  // sizable, minimisable: the log window
 };
+
+// The drawing area of a Fixed window, on every backend: what its outer size leaves
+// under the menu bar. Frames are this size everywhere, so that a frame, its hash and
+// a recording made on one backend hold on every other.
+constexpr int kDrawingAreaWidth = 601;
+constexpr int kDrawingAreaHeight = 501;
 
 // Called by the library's open for both classes, before it creates the windows
 // (unless a previous instance is given). Registering a name again replaces its

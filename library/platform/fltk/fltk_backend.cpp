@@ -80,8 +80,8 @@
 namespace plat {
 namespace {
 
-// 601 x 540 outer minus 601 x 501 drawing area (library pixels).
-constexpr int kMenuBarHeight = 39;
+// The menu bar takes what the outer 601 x 540 leaves above the drawing area (library pixels).
+constexpr int kMenuBarHeight = 540 - kDrawingAreaHeight;
 constexpr int kCheckMargin = 18;  // room for a check mark left of every popup item's text
 
 // Screen pixels per library pixel (1, 2 or 3), chosen when the display opens. The

@@ -20,7 +20,7 @@ namespace {
 
 struct HeadlessState {
     Extent screen{1024, 768};
-    Extent client{601, 501};
+    Extent client{kDrawingAreaWidth, kDrawingAreaHeight};
     int64_t clock = 0;
     int presents = 0;
     headless::IdleHook idle_hook = nullptr;

@@ -42,7 +42,7 @@
 #include <vector>
 
 #include "../backend.h"
-#include "frame_hash.h"
+#include "../frame_hash.h"
 
 // The page's side (web_page.js, TovikWeb). Roles: 0 the canvas, 1 the log panel.
 // The JavaScript bodies stay as written: clang-format would read them as C++.
@@ -80,8 +80,6 @@ EM_JS(void, tovik_web_sleep, (int timeout_ms), {
 namespace plat {
 namespace {
 
-constexpr int kDrawingWidth = 601;  // the desktop's drawing area under its menu bar
-constexpr int kDrawingHeight = 501;
 constexpr int kLogLines = 25;
 constexpr Font kLogFont{Face::Mono, 12};
 constexpr int kRoles = 2;  // the canvas and the log panel
@@ -228,11 +226,11 @@ void create_window(WindowRecord& r) {
     int role = r.style == WindowStyle::Fixed ? 0 : 1;
     if (g_web.roles[role].window != kNoWindow) role = kNowhere;
     if (r.style == WindowStyle::Fixed) {
-        r.client_width = kDrawingWidth;
-        r.client_height = kDrawingHeight;
+        r.client_width = kDrawingAreaWidth;
+        r.client_height = kDrawingAreaHeight;
     } else {
         int line = std::max(font_metrics(kLogFont).line_height(), 1);
-        r.client_width = kDrawingWidth;
+        r.client_width = kDrawingAreaWidth;
         r.client_height = kLogLines * line;
     }
     if (role == kNowhere) return;

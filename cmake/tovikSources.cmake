@@ -1,0 +1,30 @@
+# The sources of every build, listed once: the native libraries (CMakeLists.txt), the
+# browser's (tovikWeb.cmake), the tests and tools take their lists from here.
+
+# The platform layer's shared code: the queue, window records, surfaces, shapes, text.
+set(TOVIK_PLATFORM_SOURCES
+  library/platform/queue.cpp
+  library/platform/windows.cpp
+  library/platform/surface.cpp
+  library/platform/raster.cpp
+  library/platform/text.cpp)
+
+# The glyph source of the atlases, and the atlas format that tovik-atlas writes.
+set(TOVIK_ATLAS_GLYPH_SOURCES
+  library/platform/glyphs_atlas.cpp
+  library/platform/atlas_format.cpp)
+
+# The library itself: one module per subsystem.
+set(TOVIK_LIBRARY_SOURCES
+  library/src/windows.cpp
+  library/src/message_log.cpp
+  library/src/drawing.cpp
+  library/src/script.cpp
+  library/src/event_wait.cpp
+  library/src/run_commands.cpp)
+
+# The beetle game, but for its process entry (game/main.cpp).
+set(TOVIK_GAME_SOURCES
+  game/swarm.cpp
+  game/beetle_drawing.cpp
+  game/game_flow.cpp)
