@@ -10,6 +10,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "frame_diff.h"
+
 namespace {
 
 constexpr int kTransparent = 0;  // palette index of the pixels a frame leaves as they were
@@ -24,22 +26,11 @@ struct Box {
     int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
 };
 
-// The smallest box holding every pixel where a and b differ.
+// The smallest box holding every pixel where a and b differ; right <= left when none do.
 Box changed_box(const uint32_t* a, const uint32_t* b, int width, int height) {
-    Box box{width, height, 0, 0};
-    for (int y = 0; y < height; ++y) {
-        const uint32_t* ra = a + size_t(y) * size_t(width);
-        const uint32_t* rb = b + size_t(y) * size_t(width);
-        if (std::memcmp(ra, rb, size_t(width) * 4) == 0) continue;
-        int l = 0, r = width;
-        while (ra[l] == rb[l]) ++l;
-        while (ra[r - 1] == rb[r - 1]) --r;
-        box.left = std::min(box.left, l);
-        box.right = std::max(box.right, r);
-        box.top = std::min(box.top, y);
-        box.bottom = y + 1;
-    }
-    return box;
+    plat::Rect r = plat::changed_box(a, b, width, 0, height);
+    if (plat::is_empty(r)) return Box{width, height, 0, 0};
+    return Box{int(r.left), int(r.top), int(r.right), int(r.bottom)};
 }
 
 // The palette of the changed pixels in a box: colors mapped to indices from 1.

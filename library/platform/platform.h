@@ -245,14 +245,18 @@ struct MenuItem {
     std::string text;  // "&" marks the mnemonic, "\t" starts the shortcut text
     int32_t id = 0;
     unsigned flags = 0;
-    MenuId popup = 0;  // for an item of a menu bar
+    MenuId popup = 0;      // for an item of a menu bar
+    char control_key = 0;  // 'A' to 'Z': the letter that runs it with Control held; 0: none
 };
 
 // Called by the graphics window's procedure on Create, which builds the Run menu:
 // the bar and its popup, then each item in order, then the bar set on the window.
 MenuId create_menu_bar();
 MenuId create_popup_menu();
-void append_menu(MenuId menu, const char* text, int32_t id, unsigned flags, MenuId popup = 0);
+// control_key is what the shortcut text after the tab names: a backend that shows
+// or keeps shortcuts of its own reads the letter from here, never from the text.
+void append_menu(MenuId menu, const char* text, int32_t id, unsigned flags, MenuId popup = 0,
+                 char control_key = 0);
 void set_menu(WindowId w, MenuId bar);
 // Sets or removes the check mark of every item with that command id. Called each
 // time logging, recording or playback is switched on or off: by the Run commands,

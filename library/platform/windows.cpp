@@ -141,10 +141,11 @@ MenuId create_menu_bar() {
 
 MenuId create_popup_menu() { return create_menu_bar(); }
 
-void append_menu(MenuId menu, const char* text, int32_t id, unsigned flags, MenuId popup) {
+void append_menu(MenuId menu, const char* text, int32_t id, unsigned flags, MenuId popup,
+                 char control_key) {
     std::vector<MenuItem>* items = find_menu(menu);
     if (!items) return;
-    items->push_back(MenuItem{text ? text : "", id, flags, popup});
+    items->push_back(MenuItem{text ? text : "", id, flags, popup, control_key});
     notify_menu_changed(menu);
 }
 

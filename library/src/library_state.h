@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 
 #include "../platform/platform.h"
 #include "library_access.h"
@@ -181,6 +182,17 @@ bool event_wait_handle(const plat::Message& m);
 // ---------------------------------------------------------------------------
 // Run commands (run_commands.cpp)
 // ---------------------------------------------------------------------------
+
+// The Run menu, item by item in order: the one table from which the menu is built,
+// its shortcut texts are written and the Control letters are looked up. An item's
+// text is its label, then, when it has a letter, a tab and "Ctrl+" with the letter.
+struct RunMenuEntry {
+    const char* label;
+    int32_t id;
+    unsigned flags;    // plat::MenuFlags
+    char control_key;  // 0: no shortcut
+};
+std::span<const RunMenuEntry> run_menu_entries();
 
 void run_command(int32_t id);
 // The letter keys with Control held. Returns true when the message was a KeyDown.

@@ -1,7 +1,27 @@
-// The Run menu's commands and their Control-letter shortcuts.
+// The Run menu: its one table of items, its commands and their Control-letter shortcuts.
 #include "library_state.h"
 
 namespace {
+
+// The information lines cannot be chosen.
+constexpr RunMenuEntry kRunMenu[] = {
+    {"&Animate", kCmdAnimate, 0, 'A'},
+    {"&Halt animation", kCmdHalt, 0, 'H'},
+    {"Advance one &frame", kCmdStep, 0, 'F'},
+    {"", 0, plat::kMenuSeparator, 0},
+    {"&Logging", kCmdLogging, plat::kMenuChecked, 'L'},
+    {"", 0, plat::kMenuSeparator, 0},
+    {"&Record Script", kCmdRecord, 0, 'R'},
+    {"&Playback Script", kCmdPlayback, 0, 'P'},
+    {"Play &One Script", kCmdPlayOne, 0, 'O'},
+    {"", 0, plat::kMenuSeparator, 0},
+    {"&Quit", kCmdQuit, 0, 'Q'},
+    {"", 0, plat::kMenuSeparator, 0},
+    {"TOVIK graphics library " TOVIK_VERSION, kCmdInfo, plat::kMenuGrayed, 0},
+    {"MAC: no build yet; see README.md, Other platforms", kCmdInfo, plat::kMenuGrayed, 0},
+    {"WINDOWS: no build yet; see README.md, Other platforms", kCmdInfo, plat::kMenuGrayed, 0},
+    {"UPDATES: the project's repository and issues", kCmdInfo, plat::kMenuGrayed, 0},
+};
 
 void toggle_logging() {
     g_log.logging = !g_log.logging;
@@ -31,26 +51,9 @@ void toggle_playback() {
 
 // The command of a letter key pressed with Control, or 0.
 int32_t command_of_key(int32_t virtual_key) {
-    switch (virtual_key) {
-        case 'A':
-            return kCmdAnimate;
-        case 'H':
-            return kCmdHalt;
-        case 'F':
-            return kCmdStep;
-        case 'L':
-            return kCmdLogging;
-        case 'R':
-            return kCmdRecord;
-        case 'P':
-            return kCmdPlayback;
-        case 'O':
-            return kCmdPlayOne;
-        case 'Q':
-            return kCmdQuit;
-        default:
-            return 0;
-    }
+    for (const RunMenuEntry& e : run_menu_entries())
+        if (e.control_key != 0 && e.control_key == virtual_key) return e.id;
+    return 0;
 }
 
 }  // namespace
@@ -88,6 +91,8 @@ void run_command(int32_t id) {
             break;
     }
 }
+
+std::span<const RunMenuEntry> run_menu_entries() { return kRunMenu; }
 
 bool run_commands_handle(const plat::Message& m) {
     if (m.kind != plat::Msg::KeyDown) return false;

@@ -2,7 +2,7 @@
 // the frame timer; and the graphics window's procedure, which hands input to the
 // event wait and the Run commands. The calls go one way: those modules read this
 // one's record (g_canvas) but call nothing here.
-#include <cstring>
+#include <string>
 
 #include "library_state.h"
 
@@ -13,36 +13,14 @@ namespace {
 constexpr const char* kGraphicsClass = "DrawWndClass";
 constexpr const char* kLogClass = "TextWndClass";
 
-struct MenuEntry {
-    const char* text;
-    int32_t id;
-    unsigned flags;
-};
-
-// The Run menu, in order. The information lines cannot be chosen.
-constexpr MenuEntry kRunMenu[] = {
-    {"&Animate\tCtrl+A", kCmdAnimate, 0},
-    {"&Halt animation\tCtrl+H", kCmdHalt, 0},
-    {"Advance one &frame\tCtrl+F", kCmdStep, 0},
-    {"", 0, plat::kMenuSeparator},
-    {"&Logging\tCtrl+L", kCmdLogging, plat::kMenuChecked},
-    {"", 0, plat::kMenuSeparator},
-    {"&Record Script\tCtrl+R", kCmdRecord, 0},
-    {"&Playback Script\tCtrl+P", kCmdPlayback, 0},
-    {"Play &One Script\tCtrl+O", kCmdPlayOne, 0},
-    {"", 0, plat::kMenuSeparator},
-    {"&Quit\tCtrl+Q", kCmdQuit, 0},
-    {"", 0, plat::kMenuSeparator},
-    {"TOVIK graphics library " TOVIK_VERSION, kCmdInfo, plat::kMenuGrayed},
-    {"MAC: no build yet; see README.md, Other platforms", kCmdInfo, plat::kMenuGrayed},
-    {"WINDOWS: no build yet; see README.md, Other platforms", kCmdInfo, plat::kMenuGrayed},
-    {"UPDATES: the project's repository and issues", kCmdInfo, plat::kMenuGrayed},
-};
-
 void build_run_menu(plat::WindowId window) {
     plat::MenuId bar = plat::create_menu_bar();
     plat::MenuId popup = plat::create_popup_menu();
-    for (const MenuEntry& e : kRunMenu) plat::append_menu(popup, e.text, e.id, e.flags);
+    for (const RunMenuEntry& e : run_menu_entries()) {
+        std::string text = e.label;
+        if (e.control_key) text += std::string("\tCtrl+") + e.control_key;
+        plat::append_menu(popup, text.c_str(), e.id, e.flags, 0, e.control_key);
+    }
     plat::append_menu(bar, "&Run", 0, 0, popup);
     g_canvas.run_menu = popup;
     plat::set_menu(window, bar);
