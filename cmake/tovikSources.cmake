@@ -9,6 +9,9 @@ set(TOVIK_PLATFORM_SOURCES
   library/platform/raster.cpp
   library/platform/text.cpp)
 
+# The system's files (files.h), chosen like a backend: POSIX on Linux and in the browser.
+set(TOVIK_FILES_SOURCES library/platform/files_posix.cpp)
+
 # The glyph source of the atlases, and the atlas format that tovik-atlas writes.
 set(TOVIK_ATLAS_GLYPH_SOURCES
   library/platform/glyphs_atlas.cpp

@@ -13,7 +13,7 @@
 set(TOVIK_WEB_SITE "${CMAKE_CURRENT_BINARY_DIR}/site" CACHE PATH "Where the web pages are written")
 set(tovik_web_dir "${CMAKE_CURRENT_SOURCE_DIR}/library/platform/web")
 
-add_library(tovik_web STATIC ${TOVIK_PLATFORM_SOURCES} ${TOVIK_ATLAS_GLYPH_SOURCES}
+add_library(tovik_web STATIC ${TOVIK_PLATFORM_SOURCES} ${TOVIK_FILES_SOURCES} ${TOVIK_ATLAS_GLYPH_SOURCES}
   ${TOVIK_LIBRARY_SOURCES}
   library/platform/web/web_backend.cpp
   library/platform/web/web_atlas.cpp)

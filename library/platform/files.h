@@ -1,0 +1,60 @@
+// Files, as the script module and the unattended run need them, on the system the
+// library runs on: the one place that knows its calls. Chosen when linking, as a
+// backend is: files_posix.cpp (Linux, the browser), files_win32.cpp (Windows).
+//
+// Descriptors are the C runtime's small integers on every system. Every open is
+// in binary mode (what is written is what is read back: no line-end translation)
+// and is not inherited by programs the process starts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace plat::files {
+
+enum class Access {
+    Read,   // an existing file, for reading
+    Write,  // for writing, created (read and write for everyone, less the umask) when missing
+};
+
+// Opens path without ever waiting (a FIFO with no writer, a device) and keeps it
+// only when it is a regular file (a symlink is followed). Returns the descriptor,
+// or -1 with errno set (EINVAL for a file that is not a regular one). Nothing is
+// truncated. Called by the script module when a recording or a playback opens the
+// script file.
+int open_regular(const char* path, Access access);
+
+// Whether two open descriptors are the same file (the same file reached by two
+// names or links included). Called by the script module when a recording and a
+// playback both have the script file open.
+bool same_file(int a, int b);
+
+// Cuts or extends the file to length bytes. False with errno set when it cannot.
+bool truncate(int fd, int64_t length);
+
+// Writes all of data, going on after interrupted or short writes. False with errno
+// set when it cannot (EIO when the system wrote nothing and said nothing).
+bool write_all(int fd, const void* data, size_t size);
+
+// Reads at most size bytes; returns how many (0 at the end of the file), or -1 with
+// errno set. Goes on after an interrupted read.
+int64_t read_some(int fd, void* data, size_t size);
+
+// Closes the descriptor. False with errno set when the system reports a failure
+// (a write it could not finish); the descriptor is closed all the same.
+bool close(int fd);
+
+// A temporary file open for reading and writing, removed when it is closed (or
+// when the process ends); null when none can be made. Called by the script module
+// for a playback's private copy of what it has still to read.
+std::FILE* temporary_file();
+
+// Makes a new directory that only this user can enter, named prefix followed by
+// characters that make it unique, in the system's temporary directory, and
+// returns its path; "" with errno set when it cannot. Called for the private copy
+// of a script that an unattended run plays.
+std::string make_private_directory(const char* prefix);
+
+}  // namespace plat::files
