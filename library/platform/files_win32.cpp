@@ -1,0 +1,255 @@
+// Files on Windows, through the C runtime's descriptors (msvcrt) and the kernel's
+// handles beneath them.
+//
+// Paths are UTF-8 and reach the system as UTF-16; a path that is not UTF-8 is
+// taken in the system's code page. Descriptors never go to child processes
+// (_O_NOINHERIT), and every open is binary (_O_BINARY): the script's CR LF line
+// ends are written and read as they are. Temporary files and directories live in
+// the user's temporary directory (GetTempPathW); the runtime's own tmpfile would
+// put its files in the root of the current drive, where a user may not write.
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <string>
+
+#include "files.h"
+#include "win32/win32_text.h"
+
+namespace plat::files {
+namespace {
+
+using win32::utf8;
+using win32::wide;
+
+// The errno of the kernel's last error, for what the callers report.
+int errno_of(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_PATHNAME:
+            return ENOENT;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_WRITE_PROTECT:
+            return EACCES;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+            return EEXIST;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return ENOSPC;
+        case ERROR_INVALID_NAME:
+        case ERROR_INVALID_PARAMETER:
+            return EINVAL;
+        case ERROR_TOO_MANY_OPEN_FILES:
+            return EMFILE;
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY:
+            return ENOMEM;
+        case ERROR_FILENAME_EXCED_RANGE:
+            return ENAMETOOLONG;
+        default:
+            return EIO;
+    }
+}
+
+void set_errno_from_system() { errno = errno_of(GetLastError()); }
+
+// The user's temporary directory, ending in a backslash; empty with errno set.
+std::wstring temporary_directory() {
+    wchar_t buffer[MAX_PATH + 2];
+    DWORD n = GetTempPathW(DWORD(sizeof buffer / sizeof buffer[0]), buffer);
+    if (n == 0 || n >= sizeof buffer / sizeof buffer[0]) {
+        if (n == 0) set_errno_from_system();
+        if (n != 0) errno = ENAMETOOLONG;
+        return {};
+    }
+    std::wstring dir(buffer, n);
+    if (dir.back() != L'\\' && dir.back() != L'/') dir += L'\\';
+    return dir;
+}
+
+// Characters that make a name unique among those this process and others make: the
+// process id, a count, and the clock, as hexadecimal digits.
+std::wstring unique_suffix() {
+    static unsigned count = 0;
+    LARGE_INTEGER clock;
+    QueryPerformanceCounter(&clock);
+    wchar_t text[64];
+    std::swprintf(text, sizeof text / sizeof text[0], L"%lx-%x-%llx", GetCurrentProcessId(),
+                  ++count, static_cast<unsigned long long>(clock.QuadPart));
+    return text;
+}
+
+// A kernel handle as a runtime descriptor; the handle is closed when that fails.
+int descriptor_of(HANDLE h, int flags) {
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), flags);
+    if (fd < 0) {
+        CloseHandle(h);
+        errno = EMFILE;
+    }
+    return fd;
+}
+
+bool is_regular(HANDLE h) {
+    if (GetFileType(h) != FILE_TYPE_DISK) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    return GetFileInformationByHandle(h, &info) &&
+           !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The directory's security: full control for this user alone, and nothing taken
+// from the directory above. False when the process's user cannot be read.
+struct PrivateSecurity {
+    SECURITY_ATTRIBUTES attributes{};
+    SECURITY_DESCRIPTOR descriptor{};
+    alignas(8) unsigned char user[SECURITY_MAX_SID_SIZE + sizeof(TOKEN_USER)] = {};
+    alignas(8) unsigned char acl[256] = {};
+
+    bool make() {
+        HANDLE token = nullptr;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+        DWORD size = 0;
+        bool ok = GetTokenInformation(token, TokenUser, user, sizeof user, &size);
+        CloseHandle(token);
+        if (!ok) return false;
+        PSID sid = reinterpret_cast<TOKEN_USER*>(user)->User.Sid;
+        PACL list = reinterpret_cast<PACL>(acl);
+        if (!InitializeAcl(list, sizeof acl, ACL_REVISION) ||
+            !AddAccessAllowedAceEx(list, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE,
+                                   FILE_ALL_ACCESS, sid) ||
+            !InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) ||
+            !SetSecurityDescriptorDacl(&descriptor, TRUE, list, FALSE) ||
+            !SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
+            return false;
+        attributes.nLength = sizeof attributes;
+        attributes.lpSecurityDescriptor = &descriptor;
+        attributes.bInheritHandle = FALSE;
+        return true;
+    }
+};
+
+}  // namespace
+
+int open_regular(const char* path, Access access) {
+    int flags =
+        (access == Access::Write ? _O_WRONLY | _O_CREAT : _O_RDONLY) | _O_BINARY | _O_NOINHERIT;
+    // Opening never waits on Windows: a pipe with no free instance and a device
+    // that is busy refuse at once. What is not a file on a disk is refused after.
+    std::wstring name = wide(path, true);
+    int fd = _wopen(name.c_str(), flags, _S_IREAD | _S_IWRITE);
+    if (fd < 0) {
+        // A directory cannot be opened as a file at all: refused like the others.
+        DWORD attributes = GetFileAttributesW(name.c_str());
+        if (errno == EACCES && attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            errno = EINVAL;
+        return -1;
+    }
+    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (h == INVALID_HANDLE_VALUE || !is_regular(h)) {
+        _close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+// The runtime's fstat gives every file the same inode, 0: the kernel's file index
+// and volume serial number name a file whatever its path.
+bool same_file(int a, int b) {
+    HANDLE ha = reinterpret_cast<HANDLE>(_get_osfhandle(a));
+    HANDLE hb = reinterpret_cast<HANDLE>(_get_osfhandle(b));
+    BY_HANDLE_FILE_INFORMATION ia, ib;
+    if (ha == INVALID_HANDLE_VALUE || hb == INVALID_HANDLE_VALUE ||
+        !GetFileInformationByHandle(ha, &ia) || !GetFileInformationByHandle(hb, &ib))
+        return false;
+    return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+           ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
+bool truncate(int fd, int64_t length) {
+    errno_t error = _chsize_s(fd, length);
+    if (error == 0) return true;
+    errno = error;
+    return false;
+}
+
+bool write_all(int fd, const void* data, size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        unsigned piece = size > INT_MAX ? unsigned(INT_MAX) : unsigned(size);
+        int n = _write(fd, p, piece);
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        p += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+int64_t read_some(int fd, void* data, size_t size) {
+    unsigned piece = size > INT_MAX ? unsigned(INT_MAX) : unsigned(size);
+    return int64_t(_read(fd, data, piece));
+}
+
+bool close(int fd) { return _close(fd) == 0; }
+
+// The kernel removes the file when its handle closes, also when the process ends
+// without closing it.
+std::FILE* temporary_file() {
+    std::wstring dir = temporary_directory();
+    if (dir.empty()) return nullptr;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::wstring path = dir + L"tovik-" + unique_suffix() + L".tmp";
+        HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            DWORD error = GetLastError();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+            errno = errno_of(error);
+            return nullptr;
+        }
+        int fd = descriptor_of(h, _O_RDWR | _O_BINARY | _O_NOINHERIT);
+        if (fd < 0) return nullptr;
+        std::FILE* f = _fdopen(fd, "w+b");
+        if (!f) _close(fd);
+        return f;
+    }
+    errno = EEXIST;
+    return nullptr;
+}
+
+std::string make_private_directory(const char* prefix) {
+    std::wstring dir = temporary_directory();
+    if (dir.empty()) return "";
+    std::wstring name = wide(prefix, true);
+    PrivateSecurity security;
+    if (!security.make()) {
+        set_errno_from_system();
+        return "";
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::wstring path = dir + name + unique_suffix();
+        if (CreateDirectoryW(path.c_str(), &security.attributes)) return utf8(path);
+        DWORD error = GetLastError();
+        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
+            errno = errno_of(error);
+            return "";
+        }
+    }
+    errno = EEXIST;
+    return "";
+}
+
+}  // namespace plat::files
