@@ -123,7 +123,7 @@ bool showing(const WindowRecord& r, const NativeWindow* w) {
 }
 
 // Sends what changed inside area of the record's surface to the screen.
-void send_changes(WindowRecord& r, NativeWindow& w, const Rect& area) {
+void send_changes(WindowRecord& r, NativeWindow& w, Rect area) {
     w.pending = Rect{};
     if (!showing(r, &w)) return;
     if (HDC dc = GetDC(w.hwnd)) {

@@ -1,0 +1,184 @@
+#!/usr/bin/env bash
+# The game, beetles.exe, under Wine (wine_session.sh):
+#  1. the windows' titles, classes, styles, positions and sizes as Windows has them;
+#     the title screen pixel for pixel as the headless replayer draws it; Alt+R opens
+#     the Run menu and R there starts a recording; a click and a key are recorded in
+#     TOVIK.SCR with CR LF line ends, and the replayer draws from it the frame the
+#     screen shows at the end; Ctrl+Q ends the game with status 0;
+#  2. the close box ends it with status 0;
+#  3. on a screen of 192 dpi every pixel is 2 x 2: the title screen is the replayer's,
+#     enlarged, and a click on any screen pixel of a block is recorded at its pixel.
+# Prints the time from the start of the program to its first frame.
+set -uo pipefail
+. "$(dirname "$0")/../e2e/common.sh"
+
+beetles=$TOVIK_WIN_BUILD/beetles.exe
+win_probe=$TOVIK_WIN_BUILD/tests/windows/win_probe.exe
+n=1  # screen pixels per library pixel
+
+# The Windows side of the window titled $1 (win_probe.c): sets W_CLASS W_CLASS_STYLE
+# W_STYLE W_X W_Y W_W W_H, and C_X C_Y C_W C_H for its client area.
+probe() {
+  local line
+  line=$(wine "$win_probe" "$1" </dev/null 2>/dev/null | tr -d '\r') && [ -n "$line" ] || return 1
+  read -r W_CLASS W_CLASS_STYLE W_STYLE W_X W_Y W_W W_H C_X C_Y C_W C_H <<<"$line"
+}
+
+# Starts the game in the current directory.
+start_game() {
+  game_started=$(now_ms)
+  wine "$beetles" </dev/null >game.out 2>game.err &
+  pid=$!
+}
+
+# The title screen is up: the field's green at drawing-area pixel (100, 250).
+title_shown() {
+  probe 'TOVIK Graphics' &&
+    [ "$("$X11_PROBE" pixel $((C_X + 100 * n)) $((C_Y + 250 * n)) 2>/dev/null)" = 006633 ]
+}
+
+expect_exit_0() {  # what should have ended the game
+  if wait_until 10 bash -c "! kill -0 $pid 2>/dev/null"; then
+    wait "$pid"
+    local rc=$?
+    [ "$rc" -eq 0 ] || fail "after $1 the game exited with $rc; stderr: $(tail -n 5 game.err)"
+  else
+    fail "the game still runs 10 s after $1"
+    kill "$pid" 2>/dev/null
+  fi
+}
+
+focus_game() {
+  local g
+  g=$(window_of 'TOVIK Graphics')
+  xdotool mousemove $((C_X + 5)) $((C_Y + 5))
+  xdotool windowactivate --sync "$g" 2>/dev/null || xdotool windowfocus --sync "$g"
+  sleep 0.3
+}
+
+# A click on the screen pixel (dx, dy) of the block of library point (x, y).
+click_library() {  # x y [dx dy]
+  xdotool mousemove $((C_X + (300 + $1) * n + ${3:-0})) $((C_Y + (250 - $2) * n + ${4:-0})) click 1
+  sleep 0.15
+}
+
+crlf_only() {  # every line of the file ends in CR LF, the last one too
+  [ -s "$1" ] && [ "$(tail -c 1 "$1" | od -An -c | tr -d ' ')" = '\n' ] &&
+    [ "$(grep -c $'\r$' "$1")" -eq "$(wc -l <"$1")" ]
+}
+
+read -r screen_w screen_h < <(xwininfo -root | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w, h}')
+printf 'TOVIK_PERIODIC(1);\r\n' >title.scr
+"$TOVIK_REPLAY" title.scr --png title_ref.png --quiet || fail "tovik-replay could not draw the title screen"
+
+# ---- 1. Windows, title screen, menu, recording, Ctrl+Q --------------------------
+mkdir -p run1 && cd run1
+start_game
+if wait_until 30 title_shown; then
+  echo "game_wine: first frame $(( $(now_ms) - game_started )) ms after the start"
+else
+  fail "the title screen did not appear; stderr: $(cat game.err)"
+  finish game_wine
+fi
+
+probe 'TOVIK Graphics'
+[ "$W_CLASS $W_CLASS_STYLE" = "DrawWndClass 3" ] || fail "graphics window class: $W_CLASS, style $W_CLASS_STYLE"
+(( (0x$W_STYLE & 0xC80000) == 0xC80000 && (0x$W_STYLE & 0x70000) == 0 )) ||
+  fail "graphics window style $W_STYLE: not WS_CAPTION | WS_SYSMENU alone"
+[ "$W_X $W_Y" = "0 0" ] || fail "graphics window at ($W_X, $W_Y), not (0, 0)"
+[ "$C_W $C_H" = "601 501" ] || fail "graphics drawing area $C_W x $C_H, not 601 x 501"
+gx=$C_X gy=$C_Y
+if probe 'TOVIK Text'; then
+  [ "$W_CLASS $W_CLASS_STYLE" = "TextWndClass 3" ] || fail "log window class: $W_CLASS, style $W_CLASS_STYLE"
+  (( (0x$W_STYLE & 0xCF0000) == 0xCF0000 )) || fail "log window style $W_STYLE: not WS_OVERLAPPEDWINDOW"
+  # The window manager's frame is not Windows' own: it may move the window by a few rows.
+  want_y=$(( 2 * screen_h / 3 + 1 ))
+  [ "$W_X" -eq 0 ] && [ "$W_Y" -ge $((want_y - 4)) ] && [ "$W_Y" -le $((want_y + 4)) ] ||
+    fail "log window at ($W_X, $W_Y), not (0, $want_y)"
+  [ "$W_W $W_H" = "$screen_w $((screen_h / 3))" ] ||
+    fail "log window $W_W x $W_H, not $screen_w x $((screen_h / 3))"
+else
+  fail "no window titled \"TOVIK Text\""
+fi
+C_X=$gx C_Y=$gy
+
+import -window root -crop "601x501+$C_X+$C_Y" +repage title.png
+diff=$(compare -metric AE title.png ../title_ref.png title_diff.png 2>&1 >/dev/null)
+[ "$diff" = "0" ] || fail "the title screen differs from the replayer's in $diff pixels (run1/title_diff.png)"
+
+focus_game
+xdotool key alt+r
+sleep 0.4
+import -window root menu.png
+xdotool key r  # Record Script
+sleep 0.3
+click_library 10 20  # leaves the title screen and seeds the game
+sleep 0.4
+xdotool type --delay 40 'k'
+for p in "-120 40" "150 -60" "0 0"; do
+  click_library $p
+done
+sleep 0.4
+xdotool key ctrl+h  # the ticks halt, so that the screen keeps the last recorded frame
+sleep 0.5
+xdotool key ctrl+r
+sleep 0.3
+import -window root -crop "601x501+$C_X+$C_Y" +repage live.png
+xdotool key ctrl+q
+expect_exit_0 "Ctrl+Q"
+
+if [ ! -s TOVIK.SCR ]; then
+  fail "Alt+R, R ... Ctrl+R wrote no TOVIK.SCR (the menu as it was: run1/menu.png)"
+else
+  grep -q $'^TOVIK_MOUSE(10, 20);\r$' TOVIK.SCR || fail "the click is not in the script: $(tr '\r\n' ' ;' <TOVIK.SCR)"
+  grep -q $'^TOVIK_KBD(107);\r$' TOVIK.SCR || fail "the typed k is not in the script: $(tr '\r\n' ' ;' <TOVIK.SCR)"
+  crlf_only TOVIK.SCR || fail "a line of TOVIK.SCR does not end in CR LF: $(od -c TOVIK.SCR | head -n 5)"
+  "$TOVIK_REPLAY" TOVIK.SCR --png replay.png --quiet || fail "tovik-replay could not play TOVIK.SCR"
+  diff=$(compare -metric AE live.png replay.png replay_diff.png 2>&1 >/dev/null)
+  [ "$diff" = "0" ] || fail "the replay's last frame differs from the screen in $diff pixels (run1/replay_diff.png)"
+fi
+cd ..
+
+# ---- 2. The close box ------------------------------------------------------------
+mkdir -p run2 && cd run2
+start_game
+if wait_until 30 title_shown; then
+  "$X11_PROBE" wmclose "$(window_of 'TOVIK Graphics')"
+  expect_exit_0 "the close box"
+else
+  fail "the second start showed no title screen; stderr: $(cat game.err)"
+  kill "$pid" 2>/dev/null
+fi
+cd ..
+
+# ---- 3. A screen of 192 dpi --------------------------------------------------------
+mkdir -p run3 && cd run3
+dpi_key='HKCU\Control Panel\Desktop'
+wine reg add "$dpi_key" /v LogPixels /t REG_DWORD /d 192 /f </dev/null >/dev/null 2>&1
+n=2
+start_game
+if wait_until 30 title_shown; then
+  [ "$C_W $C_H" = "1202 1002" ] || fail "at 192 dpi the drawing area is $C_W x $C_H, not 1202 x 1002"
+  convert ../title_ref.png -sample 200% title_ref2.png
+  import -window root -crop "1202x1002+$C_X+$C_Y" +repage title.png
+  diff=$(compare -metric AE title.png title_ref2.png title_diff.png 2>&1 >/dev/null)
+  [ "$diff" = "0" ] || fail "at 192 dpi the title screen differs from the replayer's, enlarged, in $diff pixels"
+  focus_game
+  xdotool key ctrl+r
+  sleep 0.3
+  click_library 10 20 1 1  # the bottom-right screen pixel of (10, 20)'s block
+  sleep 0.3
+  xdotool key ctrl+r
+  sleep 0.3
+  xdotool key ctrl+q
+  expect_exit_0 "Ctrl+Q at 192 dpi"
+  grep -q $'^TOVIK_MOUSE(10, 20);\r$' TOVIK.SCR 2>/dev/null ||
+    fail "at 192 dpi the click was not recorded at (10, 20): $(tr '\r\n' ' ;' <TOVIK.SCR 2>/dev/null)"
+else
+  fail "at 192 dpi no title screen; stderr: $(cat game.err)"
+  kill "$pid" 2>/dev/null
+fi
+wine reg delete "$dpi_key" /v LogPixels /f </dev/null >/dev/null 2>&1
+cd ..
+
+finish game_wine
