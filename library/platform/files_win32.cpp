@@ -183,17 +183,27 @@ bool truncate(int fd, int64_t length) {
     return false;
 }
 
+// Straight to the kernel: a binary descriptor has no buffer or translation of the
+// runtime's to go through, and the kernel's error says why (a full disk is ENOSPC).
 bool write_all(int fd, const void* data, size_t size) {
+    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (h == INVALID_HANDLE_VALUE) {
+        errno = EBADF;
+        return false;
+    }
     const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        unsigned piece = size > INT_MAX ? unsigned(INT_MAX) : unsigned(size);
-        int n = _write(fd, p, piece);
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
+    for (size_t done = 0; done < size;) {
+        const DWORD piece = DWORD(size - done > (1u << 30) ? (1u << 30) : size - done);
+        DWORD wrote = 0;
+        if (!WriteFile(h, p + done, piece, &wrote, nullptr)) {
+            set_errno_from_system();
             return false;
         }
-        p += n;
-        size -= size_t(n);
+        if (wrote == 0) {
+            errno = EIO;
+            return false;
+        }
+        done += wrote;
     }
     return true;
 }

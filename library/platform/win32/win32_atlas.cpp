@@ -4,13 +4,15 @@
 // cannot be read draws no text.
 #include <windows.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "../glyph_source.h"
 
 namespace {
+
+// A bound on what is read: a file larger than this is no atlas of ours.
+constexpr int64_t kLargestAtlas = int64_t(1) << 28;
 
 // The program's directory, ending in a backslash; "" when it cannot be told.
 const std::wstring& program_directory() {
@@ -38,14 +40,17 @@ bool plat::atlas::load(Face face, int em, std::vector<uint8_t>& bytes) {
     if (dir.empty()) return false;
     const std::wstring path = dir + L"atlas\\" + (face == Face::Mono ? L"mono-" : L"sans-") +
                               std::to_wstring(em) + L".atlas";
-    std::FILE* f = _wfopen(path.c_str(), L"rb");
-    if (!f) return false;
-    bytes.clear();
-    unsigned char buffer[65536];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size{};
+    bool ok = GetFileSizeEx(f, &size) && size.QuadPart <= kLargestAtlas;
+    if (ok) bytes.resize(size_t(size.QuadPart));
+    for (size_t done = 0; ok && done < bytes.size();) {
+        DWORD got = 0;
+        ok = ReadFile(f, bytes.data() + done, DWORD(bytes.size() - done), &got, nullptr) && got > 0;
+        done += got;
+    }
+    CloseHandle(f);
     return ok;
 }
