@@ -7,8 +7,8 @@
 #   cmake --build build/windows
 #
 # makes the static library tovik_win32 (tovik::win32): the platform's shared code, the
-# Windows files (files_win32.cpp), the atlas glyph source, the library and the Windows
-# backend (library/platform/win32/); and beetles.exe, the game as a GUI program, with
+# Windows files (files_win32.cpp), PNG output on zlib, the atlas glyph source, the
+# library and the Windows backend (library/platform/win32/); and beetles.exe, the game as a GUI program, with
 # the glyph atlases it reads in atlas/ beside it, rendered by the native tovik-atlas
 # that TOVIK_ATLAS_TOOL names. With the tests (TOVIK_TESTS) and GoogleTest's sources
 # (Debian's libgtest-dev, /usr/src/googletest) it also makes tovik_win32_tests.exe,
@@ -22,10 +22,13 @@ set(TOVIK_WIN32_BACKEND_SOURCES
   ${tovik_win32_dir}/win32_scale.cpp
   ${tovik_win32_dir}/win32_atlas.cpp)
 
+# The library, with the desktop libraries' run from the environment (which reads
+# nothing) where the source list has one.
+set(tovik_win32_library_sources ${TOVIK_LIBRARY_SOURCES} ${TOVIK_NO_ENVIRONMENT_RUN_SOURCES})
+
 # The script module reaches files through files.h. A script.cpp that still makes
 # the POSIX calls itself is compiled from a copy in this build directory that makes
 # them through files.h; the source tree is left as it is.
-set(tovik_win32_library_sources ${TOVIK_LIBRARY_SOURCES})
 set(tovik_script_source ${CMAKE_CURRENT_SOURCE_DIR}/library/src/script.cpp)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${tovik_script_source})
 file(READ ${tovik_script_source} tovik_script)
@@ -77,14 +80,17 @@ if(tovik_script MATCHES "O_NONBLOCK")
   list(APPEND tovik_win32_library_sources ${tovik_script_copy})
 endif()
 
+# PNG output on zlib (Debian's libz-mingw-w64-dev), linked only into what saves a surface.
+find_package(ZLIB REQUIRED)
 add_library(tovik_win32 STATIC ${TOVIK_PLATFORM_SOURCES} library/platform/files_win32.cpp
-  ${TOVIK_ATLAS_GLYPH_SOURCES} ${tovik_win32_library_sources} ${TOVIK_WIN32_BACKEND_SOURCES})
+  library/platform/surface_png_zlib.cpp ${TOVIK_ATLAS_GLYPH_SOURCES}
+  ${tovik_win32_library_sources} ${TOVIK_WIN32_BACKEND_SOURCES})
 target_include_directories(tovik_win32
   PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/library/include>
   PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/library/src ${CMAKE_CURRENT_SOURCE_DIR}/library/platform)
 # Unicode's narrow names stay off: the backend calls the UTF-16 (W) functions by name.
 target_compile_definitions(tovik_win32 PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
-target_link_libraries(tovik_win32 PUBLIC user32 gdi32 advapi32)
+target_link_libraries(tovik_win32 PUBLIC user32 gdi32 advapi32 ZLIB::ZLIB)
 add_library(tovik::win32 ALIAS tovik_win32)
 
 if(TOVIK_PROGRAMS OR TOVIK_TESTS)
