@@ -341,7 +341,7 @@ TEST_F(ScriptTest, AReadErrorIsNotTheEndOfTheFile) {
     EXPECT_EQ(play_until_live(), std::vector<Event>{});
     EXPECT_EQ(messages(), (std::vector<std::string>{"Cannot read script file TOVIK.SCR: " +
                                                     std::string(std::strerror(EIO))}));
-    EXPECT_EQ(g_script.reader, nullptr) << "the next playback opens the file again";
+    EXPECT_FALSE(script_playback_open()) << "the next playback opens the file again";
     EXPECT_FALSE(tvh_menu_checked(kCmdPlayback));
 }
 
@@ -534,7 +534,7 @@ TEST_F(ScriptTest, AScriptedEventSetsOnlyItsOwnFields) {
 TEST_F(ScriptTest, AMissingFileLogsTheMessageAndLiveInputGoesOn) {
     EXPECT_EQ(play_until_live(), std::vector<Event>{});
     EXPECT_EQ(messages(), (std::vector<std::string>{kNoRead}));
-    EXPECT_EQ(g_script.reader, nullptr) << "the next use tries to open again";
+    EXPECT_FALSE(script_playback_open()) << "the next use tries to open again";
     write_script("TOVIK_KBD(2);\r\n");
     EXPECT_EQ(play_until_live(), (std::vector<Event>{key(2)}));
 }
