@@ -89,6 +89,8 @@ TEST_F(RunCommands, EachCommandByMenuByControlLetterAndFromTheLogWindow) {
         {kCmdLogging, 'L', {y, y, n, n, n, n}, {y, y, y, n, n, n}, false},
         {kCmdRecord, 'R', {y, n, y, n, n, n}, {y, n, y, y, n, n}, false},
         {kCmdPlayback, 'P', {y, y, y, n, n, n}, {n, n, y, n, y, n}, false},
+        // The stop ends a play-one request given while playing: the next wait is live.
+        {kCmdPlayback, 'P', {n, n, y, n, y, y}, {n, n, y, n, n, n}, false},
         {kCmdPlayOne, 'O', {y, y, y, n, n, n}, {n, n, y, n, n, y}, false},
         {kCmdQuit, 'Q', {y, n, y, n, n, n}, {y, n, y, n, n, n}, true},
     };
