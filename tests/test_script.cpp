@@ -74,7 +74,7 @@ std::ostream& operator<<(std::ostream& os, const Parsed& p) {
 }
 
 Parsed parsed(std::string_view line) {
-    ParsedLine p = parse_statement(line);
+    ParsedLine p = script_parse_line(line);
     return {p.usable, p.event.kind, p.event.x, p.event.y, p.event.key, p.periodic_count};
 }
 
@@ -148,7 +148,7 @@ TEST(ScriptFormat, WhatTheWriterWritesTheParserReadsBack) {
     };
     for (int k = -128; k <= 127; ++k) cases.push_back({{GX_EVENT_KEY, 0, 0, int8_t(k)}, 0});
     for (const Case& c : cases) {
-        const StatementText t = statement_text(c.event, c.count);
+        const StatementText t = script_statement_text(c.event, c.count);
         const std::string_view text = t.view();
         SCOPED_TRACE(std::string(text));
         ASSERT_TRUE(text.ends_with(kLineEnd));
@@ -161,7 +161,7 @@ TEST(ScriptFormat, WhatTheWriterWritesTheParserReadsBack) {
         EXPECT_EQ(parsed(text.substr(0, text.size() - kLineEnd.size())), want);
     }
     for (int kind : {int(GX_EVENT_QUIT), int(GX_EVENT_NONE), 0, 99})
-        EXPECT_EQ(statement_text(PendingEvent{kind, 1, 2, 3}, 4).size, 0u)
+        EXPECT_EQ(script_statement_text(PendingEvent{kind, 1, 2, 3}, 4).size, 0u)
             << "kind " << kind << " has no statement";
 }
 

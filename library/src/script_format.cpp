@@ -54,7 +54,7 @@ void append(StatementText& t, int32_t n) {
 
 }  // namespace
 
-StatementText statement_text(const PendingEvent& event, int32_t periodic_count) {
+StatementText script_statement_text(const PendingEvent& event, int32_t periodic_count) {
     StatementText t;
     const Statement* s = statement_of_kind(event.kind);
     if (!s) return t;
@@ -72,7 +72,7 @@ StatementText statement_text(const PendingEvent& event, int32_t periodic_count) 
     return t;
 }
 
-ParsedLine parse_statement(std::string_view line) {
+ParsedLine script_parse_line(std::string_view line) {
     ParsedLine p;
     if (line.size() <= kKindIndex) return p;
     const Statement* s = statement_of_letter(line[kKindIndex]);

@@ -39,16 +39,20 @@ inline constexpr Statement kStatements[] = {
 };
 
 // The writer's text and the reader's letter are the same character: every
-// statement begins with the shared prefix, and its letter follows it.
+// statement begins with the shared prefix, its letter follows it, and no two
+// statements share a letter or a kind.
 constexpr bool statements_agree() {
-    for (const Statement& s : kStatements)
+    for (const Statement& s : kStatements) {
         if (!s.head.starts_with(kStatementPrefix) || s.head.size() <= kKindIndex ||
             s.head[kKindIndex] != s.letter || s.numbers < 1 || s.numbers > 2 ||
             (s.numbers == 1 && !s.between.empty()))
             return false;
+        for (const Statement& t : kStatements)
+            if (&s != &t && (s.letter == t.letter || s.kind == t.kind)) return false;
+    }
     return true;
 }
-static_assert(statements_agree(), "a statement's letter must follow the shared prefix");
+static_assert(statements_agree(), "each statement's own letter must follow the shared prefix");
 
 // One statement's text with its line end; empty for a kind without a statement
 // (a quit). Long enough for two numbers of the 32-bit range.
@@ -60,7 +64,7 @@ struct StatementText {
 
 // The statement of a delivered event: a click's x and y, a character's key as a
 // signed 8-bit number, or for a periodic event the count of the run.
-StatementText statement_text(const PendingEvent& event, int32_t periodic_count);
+StatementText script_statement_text(const PendingEvent& event, int32_t periodic_count);
 
 // What one line of a script stands for.
 struct ParsedLine {
@@ -73,4 +77,4 @@ struct ParsedLine {
 
 // Parses one line, given without its line end. Looks at nothing beyond the line;
 // numbers saturate to the 32-bit range, and a key is a number's low 8 bits.
-ParsedLine parse_statement(std::string_view line);
+ParsedLine script_parse_line(std::string_view line);

@@ -151,7 +151,7 @@ int script_read_event() {
         script_stop_playback();
         return 0;
     }
-    ParsedLine p = parse_statement(std::string_view(line.text, size_t(line.length)));
+    ParsedLine p = script_parse_line(std::string_view(line.text, size_t(line.length)));
     if (!p.usable) {
         script_stop_playback();
         return 0;

@@ -55,7 +55,7 @@ void recording_failed(int error) {
 
 void script_write_event(int kind, int32_t x, int32_t y, int8_t key) {
     if (!open_writer()) return;
-    StatementText t = statement_text(PendingEvent{kind, x, y, key}, g_script.record_run);
+    StatementText t = script_statement_text(PendingEvent{kind, x, y, key}, g_script.record_run);
     if (t.size == 0) return;  // the file has still been created or emptied
     if (!files::write_all(g_script.writer, t.text, t.size)) {
         recording_failed(errno);
