@@ -23,6 +23,9 @@ set(TOVIK_LIBRARY_SOURCES
   library/src/message_log.cpp
   library/src/drawing.cpp
   library/src/script.cpp
+  library/src/script_format.cpp
+  library/src/script_reader.cpp
+  library/src/script_recorder.cpp
   library/src/event_wait.cpp
   library/src/run_commands.cpp)
 
