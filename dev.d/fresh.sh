@@ -160,8 +160,9 @@ fresh() {
     fi
     exit 1
   fi
+  # The suite's ctest, the first in the log (the fuzz build's brief runs follow it).
   local ctest_time
-  ctest_time=$(sed -n 's/^Total Test time (real) = *\([0-9]*\).*/\1/p' "$fresh_logs/test.log" | tail -n 1)
+  ctest_time=$(awk 'sub(/^Total Test time \(real\) = */, "") {print int($0); exit}' "$fresh_logs/test.log")
   local deb_kib
   deb_kib=$(du -k "$fresh_root"/src/tovik/build/package/*.deb 2>/dev/null | cut -f1)
   echo "fresh: pass ($figures, of which ctest ${ctest_time:-?} s; the package ${deb_kib:-?} KiB); logs: $fresh_logs"
