@@ -14,7 +14,6 @@ namespace plat {
 // One top-level window, owned by windows.cpp.
 struct WindowRecord {
     WindowId id = kNoWindow;
-    std::string class_name;
     std::string title;
     WindowProc proc = nullptr;
     WindowStyle style = WindowStyle::Fixed;

@@ -54,7 +54,6 @@ WindowId create_window(const char* class_name, const char* title, WindowStyle st
     if (cls == g_classes.end()) return kNoWindow;
     WindowRecord& r = g_windows.emplace_back();
     r.id = WindowId(g_windows.size());
-    r.class_name = class_name;
     r.title = title;
     r.proc = cls->second;
     r.style = style;
