@@ -19,6 +19,7 @@ struct WindowRecord {
     WindowStyle style = WindowStyle::Fixed;
     int x = 0, y = 0, width = 0, height = 0;  // outer position and size
     int client_width = 0, client_height = 0;  // drawing area, as the backend reports it
+    TextLines lines;                          // count 0 unless it shows lines of text
     bool alive = true;
     bool visible = false;
     bool minimised = false;

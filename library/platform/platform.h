@@ -129,12 +129,17 @@ constexpr int kDrawingAreaHeight = 501;
 // procedure.
 void register_class(const char* class_name, WindowProc proc);
 
+struct TextLines;  // below, with the fonts
+
 // Creates a top-level window of outer size w x h at (x, y), hidden. Its procedure
 // receives Create and then Size before this returns. Returns kNoWindow when the
 // class is unknown or the backend cannot make the window (no display). Called by
-// the library's open, for the graphics window and then the log window.
+// the library's open, for the graphics window and then the log window; for the log
+// window it names the lines the window shows (lines, copied), so that a backend
+// which sizes that window itself (the browser's log panel) makes room for exactly
+// those; the others keep the size asked for.
 WindowId create_window(const char* class_name, const char* title, WindowStyle style, int x, int y,
-                       int w, int h);
+                       int w, int h, const TextLines* lines = nullptr);
 
 // Makes a hidden window visible in its current size and position; a minimised
 // window stays minimised. No effect on a destroyed window. Called by the library's
@@ -333,7 +338,15 @@ struct FontMetrics {
     int line_height() const { return height + external_leading; }
 };
 
-// Called by the message log for its line height, each time it paints a line.
+// What a window of lines of text shows (create_window): how many lines at most, in
+// which font, each line_height() below the one before.
+struct TextLines {
+    Font font;
+    int count = 0;
+};
+
+// Called by the message log for its line height, each time it paints a line, and by
+// a backend that sizes a window of lines of text (TextLines) itself.
 FontMetrics font_metrics(const Font& f);
 // Width of the text's glyph advances and the cell height. Called by the library's
 // renderer once per text, for the height of its lines.

@@ -55,6 +55,9 @@ intptr_t graphics_window_proc(const plat::Message& m);
 
 constexpr int kLogSlots = 25;
 constexpr int kFormatBuffer = 1024;
+// The log window's lines: the fixed-pitch face at a 12-pixel em, one line for each
+// slot of the ring. Its line height is the face's line_height().
+constexpr plat::TextLines kLogLines{plat::Font{plat::Face::Mono, 12}, kLogSlots};
 
 struct MessageLog {
     char* lines[kLogSlots] = {};  // each sized exactly to its text plus the terminator

@@ -82,9 +82,9 @@ extern "C" int gx_open(void* instance, void* previous_instance, const char* comm
 
     plat::create_window(kGraphicsClass, "TOVIK Graphics", plat::WindowStyle::Fixed, 0, 0,
                         kCanvasWidth, kCanvasHeight);
-    g_canvas.log =
-        plat::create_window(kLogClass, "TOVIK Text", plat::WindowStyle::Overlapped, 0,
-                            (2 * screen.height) / 3 + 1, screen.width, screen.height / 3);
+    g_canvas.log = plat::create_window(kLogClass, "TOVIK Text", plat::WindowStyle::Overlapped, 0,
+                                       (2 * screen.height) / 3 + 1, screen.width, screen.height / 3,
+                                       &kLogLines);
 
     // The canvas starts black, as a fresh bitmap would; callers clear it first.
     g_canvas.canvas.resize(kCanvasWidth, kCanvasHeight, 0x000000);
