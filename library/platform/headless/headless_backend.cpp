@@ -8,8 +8,9 @@
 // frame it was presented from in place, without a copy (set_present_in_place), for tools that read
 // it only while the frame is current. With TOVIK_PLAY or TOVIK_LAST_FRAME in the environment it
 // starts the unattended run (headless.h) and ends the process with status 1 and one line on stderr
-// when a value is bad: the tool's behaviour, which the library itself never has. Lacks: nothing is
-// shown anywhere; decorations have no size.
+// when a value is bad: the tool's behaviour, which the library itself never has. A wait that
+// nothing can ever end is reported to the caller (stalled). Lacks: nothing is shown anywhere;
+// decorations have no size.
 #include <cstdio>
 #include <cstdlib>
 
@@ -97,24 +98,23 @@ void present(WindowRecord& w, const Surface& frame) {
 
 void poll() {}
 
-void wait_input(int64_t deadline_ms) {
+WaitResult wait_input(int64_t deadline_ms) {
     if (g_headless.idle_hook) {
         g_headless.idle_hook(g_headless.idle_user);
-        if (queue_has_messages()) return;
+        if (queue_has_messages()) return {};
     }
     if (deadline_ms >= 0) {
         if (deadline_ms > g_headless.clock) g_headless.clock = deadline_ms;
-        return;
+        return {};
     }
-    const char* message =
+    const char* why =
         "tovik headless: the wait can never end: no input is queued, no idle hook fed any, "
         "and no timer tick can end it";
     if (g_headless.stall_handler) {
-        g_headless.stall_handler(message, g_headless.stall_user);
-        if (queue_has_messages()) return;
+        g_headless.stall_handler(why, g_headless.stall_user);
+        if (queue_has_messages()) return {};
     }
-    std::fprintf(stderr, "%s\n", message);
-    std::abort();
+    return WaitResult{true, why};
 }
 
 }  // namespace backend
