@@ -26,6 +26,19 @@ set(TOVIK_LIBRARY_SOURCES
   library/src/event_wait.cpp
   library/src/run_commands.cpp)
 
+# The library's side of the headless build, linked into the headless library only:
+# the test interface (tovik_headless.h), the unattended run that TOVIK_PLAY and
+# TOVIK_LAST_FRAME ask for, the run from a private copy of a script that it shares
+# with tovik-replay, and that run's guards on a POSIX system.
+set(TOVIK_HEADLESS_LIBRARY_SOURCES
+  library/headless/test_interface.cpp
+  library/headless/environment_run.cpp
+  library/headless/private_script_run.cpp
+  library/headless/process_guard_posix.cpp)
+
+# The desktop and browser libraries' run from the environment: nothing.
+set(TOVIK_NO_ENVIRONMENT_RUN_SOURCES library/src/environment_run_none.cpp)
+
 # The beetle game, but for its process entry (game/main.cpp).
 set(TOVIK_GAME_SOURCES
   game/swarm.cpp

@@ -188,12 +188,12 @@ void scroll_window_up(WindowId w, int dy);
 // Appends a message for a window. Strictly first in, first out. Called by the
 // backends for native input, closing, menu choices and Paint (a window restored or
 // resized); by the headless test controls for the input they feed; by the log
-// window, which passes its keys on to the graphics window; and for the unattended
-// run's Playback command.
+// window, which passes its keys on to the graphics window; and for the Playback
+// command of a run from a private copy of a script (the unattended run, tovik-replay).
 void post(const Message& m);
 // Called by the Quit command, by the event wait when the graphics window is
 // destroyed, by the desktop backend when the graphics window is gone or no input
-// can ever arrive, and by the unattended run once its script has ended.
+// can ever arrive, and by a run from a private copy of a script once it has ended.
 void post_quit();
 
 // Takes at most one message without waiting. When the queue is empty and a
