@@ -15,7 +15,7 @@ set(TOVIK_WEB_SITE "${CMAKE_CURRENT_BINARY_DIR}/site" CACHE PATH "Where the web 
 set(tovik_web_dir "${CMAKE_CURRENT_SOURCE_DIR}/library/platform/web")
 
 add_library(tovik_web STATIC ${TOVIK_PLATFORM_SOURCES} ${TOVIK_FILES_SOURCES} ${TOVIK_ATLAS_GLYPH_SOURCES}
-  ${TOVIK_LIBRARY_SOURCES}
+  ${TOVIK_LIBRARY_SOURCES} ${TOVIK_NO_ENVIRONMENT_RUN_SOURCES}
   library/web/page_facts.cpp
   library/platform/web/web_backend.cpp
   library/platform/web/web_atlas.cpp)

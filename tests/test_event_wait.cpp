@@ -197,8 +197,20 @@ TEST_F(EventWait, OutputPointersMayBeNull) {
     EXPECT_EQ(gx_wait_event(nullptr, nullptr, nullptr), GX_EVENT_MOUSE);
 }
 
+// The backend only reports such a wait, once its stall handler has fed nothing; the
+// library's wait then ends the program with the backend's line.
 TEST_F(EventWait, AWaitNothingCanEndFailsWithAClearMessage) {
-    EXPECT_DEATH(next_event(), "the wait can never end");
+    const char* kLine =
+        "tovik headless: the wait can never end: no input is queued, no idle hook fed any, "
+        "and no timer tick can end it";
+    bool told = false;
+    tvh_set_stall_handler([](const char*, void* t) { *static_cast<bool*>(t) = true; }, &told);
+    plat::WaitResult w = plat::wait(false);
+    EXPECT_TRUE(told) << "the stall handler is asked first";
+    EXPECT_TRUE(w.stalled);
+    EXPECT_STREQ(w.why, kLine);
+    tvh_set_stall_handler(nullptr, nullptr);
+    EXPECT_DEATH(next_event(), kLine);
 }
 
 TEST_F(EventWait, HaltedWaitDoesNotMoveTheClock) {

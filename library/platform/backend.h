@@ -83,10 +83,10 @@ void present(WindowRecord& w, const Surface& frame);
 void poll();
 
 // Blocks until input has been posted or the clock reaches deadline_ms (-1: no
-// deadline). The headless backend jumps its clock instead of sleeping and fails
-// loudly when nothing can ever end the block. Called by wait, again and again
-// while the queue is empty and the deadline has not passed.
-void wait_input(int64_t deadline_ms);
+// deadline). The headless backend jumps its clock instead of sleeping, and returns
+// stalled when nothing can ever end the block; it never ends the process. Called by
+// wait, again and again while the queue is empty and the deadline has not passed.
+WaitResult wait_input(int64_t deadline_ms);
 
 }  // namespace backend
 }  // namespace plat

@@ -193,12 +193,12 @@ void scroll_window_up(WindowId w, int dy);
 // Appends a message for a window. Strictly first in, first out. Called by the
 // backends for native input, closing, menu choices and Paint (a window restored or
 // resized); by the headless test controls for the input they feed; by the log
-// window, which passes its keys on to the graphics window; and for the unattended
-// run's Playback command.
+// window, which passes its keys on to the graphics window; and for the Playback
+// command of a run from a private copy of a script (the unattended run, tovik-replay).
 void post(const Message& m);
 // Called by the Quit command, by the event wait when the graphics window is
 // destroyed, by the desktop backend when the graphics window is gone or no input
-// can ever arrive, and by the unattended run once its script has ended.
+// can ever arrive, and by a run from a private copy of a script once it has ended.
 void post_quit();
 
 // Takes at most one message without waiting. When the queue is empty and a
@@ -206,12 +206,20 @@ void post_quit();
 // nothing. Called by the event wait once per pass, and again right after a wait.
 bool peek(Message& out);
 
-// Blocks until peek would return a message. Timer messages end the block only
-// when timer_ends_wait is set; otherwise only input and posted messages do (the
-// timer goes on counting, and its next message comes with the next peek once due).
-// Called by the event wait when a pass finds nothing and may block, after it has
-// presented the canvas.
-void wait(bool timer_ends_wait);
+// What a wait came to. stalled: nothing can ever end the block (no input can come
+// and no deadline is set), and why is the backend's one line that says so; the
+// backend only reports it, the caller decides what the program does.
+struct WaitResult {
+    bool stalled = false;
+    const char* why = "";
+};
+
+// Blocks until peek would return a message, or reports that nothing ever can. Timer
+// messages end the block only when timer_ends_wait is set; otherwise only input and
+// posted messages do (the timer goes on counting, and its next message comes with
+// the next peek once due). Called by the event wait when a pass finds nothing and
+// may block, after it has presented the canvas.
+[[nodiscard]] WaitResult wait(bool timer_ends_wait);
 
 // A KeyDown that types a character makes a Char message for the same window,
 // which the next peek takes, before anything queued after the key-down. Called by

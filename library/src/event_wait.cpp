@@ -6,6 +6,8 @@
 // in the platform only when nothing but a message can move it on: no script is
 // playing or requested, and either a periodic tick is armed (a timer tick or
 // input ends the block) or the animation is halted (only input does).
+#include <cstdlib>
+
 #include "library_state.h"
 
 PendingEvent g_pending;
@@ -55,7 +57,11 @@ bool gx_pump_one(bool may_block, bool timer_ends_block) {
     bool got = plat::peek(m);
     if (!got && may_block) {
         gx_present();
-        plat::wait(timer_ends_block);
+        // Nothing can ever end this wait: the program would hang, so it fails loudly.
+        if (plat::WaitResult w = plat::wait(timer_ends_block); w.stalled) {
+            std::fprintf(stderr, "%s\n", w.why);
+            std::abort();
+        }
         got = plat::peek(m);
     }
     if (got && m.kind == plat::Msg::Quit) {

@@ -4,6 +4,7 @@
 // one's record (g_canvas) but call nothing here.
 #include <string>
 
+#include "environment_run.h"
 #include "library_state.h"
 
 CanvasState g_canvas;
@@ -93,6 +94,7 @@ extern "C" int gx_open(void* instance, void* previous_instance, const char* comm
     plat::show_window(g_canvas.log);
     plat::show_window(g_canvas.graphics);
     plat::set_timer(g_canvas.graphics, kFrameTimerId, kFramePeriodMs);
+    environment_run_open();
     return 1;
 }
 

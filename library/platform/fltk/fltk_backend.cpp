@@ -378,22 +378,23 @@ void poll() {
     if (g_display == DisplayState::Open) Fl::wait(0);
 }
 
-void wait_input(int64_t deadline_ms) {
+WaitResult wait_input(int64_t deadline_ms) {
     if (g_display != DisplayState::Open) {
         post_quit();  // nothing can ever arrive
-        return;
+        return {};
     }
     while (!queue_has_messages()) {
         double seconds = 1e20;
         if (deadline_ms >= 0) {
             int64_t left = deadline_ms - now_ms();
-            if (left <= 0) return;
+            if (left <= 0) return {};
             seconds = double(left) / 1000.0;
         }
         Fl::wait(seconds);
         // A timeout that expired during the blocking wait runs only at the next wait.
         if (!queue_has_messages()) Fl::wait(0);
     }
+    return {};
 }
 
 }  // namespace backend

@@ -313,16 +313,17 @@ void poll() {
     if (now_ms() - g_web.last_turn >= kTurnEveryMs) browser_turn(0);
 }
 
-void wait_input(int64_t deadline_ms) {
+WaitResult wait_input(int64_t deadline_ms) {
     take_input();
-    if (queue_has_messages()) return;
+    if (queue_has_messages()) return {};
     int timeout = -1;
     if (deadline_ms >= 0) {
         int64_t left = deadline_ms - now_ms();
-        if (left <= 0) return;
+        if (left <= 0) return {};
         timeout = int(std::min<int64_t>(left, 1 << 30));
     }
     browser_turn(timeout);
+    return {};
 }
 
 }  // namespace backend
