@@ -356,8 +356,9 @@ struct TextLines {
 // Called by the message log for its line height, each time it paints a line, and by
 // a backend that sizes a window of lines of text (TextLines) itself.
 FontMetrics font_metrics(const Font& f);
-// Width of the text's glyph advances and the cell height. Called by the library's
-// renderer once per text, for the height of its lines.
+// Width of the text's glyph advances and the cell height. Called by draw_text for
+// the cell of opaque text, and by tests; the library's renderer takes its line
+// height from font_metrics.
 Extent text_extent(const Font& f, const char* text, size_t length);
 // Draws one line with its cell's top-left at (x, y). Transparent unless opaque is
 // set, in which case the cell is first filled with background. Called by the
