@@ -23,8 +23,37 @@ set(TOVIK_LIBRARY_SOURCES
   library/src/message_log.cpp
   library/src/drawing.cpp
   library/src/script.cpp
+  library/src/script_format.cpp
+  library/src/script_reader.cpp
+  library/src/script_recorder.cpp
   library/src/event_wait.cpp
   library/src/run_commands.cpp)
+
+# The library's side of the headless build, linked into the headless library only:
+# the test interface (tovik_headless.h), the unattended run that TOVIK_PLAY and
+# TOVIK_LAST_FRAME ask for, the run from a private copy of a script that it shares
+# with tovik-replay, and that run's guards on a POSIX system.
+set(TOVIK_HEADLESS_LIBRARY_SOURCES
+  library/headless/test_interface.cpp
+  library/headless/environment_run.cpp
+  library/headless/private_script_run.cpp
+  library/headless/process_guard_posix.cpp)
+
+# The desktop and browser libraries' run from the environment, in the place of the
+# headless library's environment_run.cpp: it reads nothing.
+set(TOVIK_NO_ENVIRONMENT_RUN_SOURCES
+  library/src/environment_run_none.cpp)
+
+# tovik-replay, but for the game and the library it links.
+set(TOVIK_REPLAY_SOURCES
+  tools/replay.cpp
+  tools/replay_messages.cpp
+  tools/replay_options.cpp
+  tools/replay_run.cpp
+  tools/replay_outputs.cpp
+  tools/replay_report.cpp
+  tools/hash_list.cpp
+  tools/gif_writer.cpp)
 
 # The beetle game, but for its process entry (game/main.cpp).
 set(TOVIK_GAME_SOURCES

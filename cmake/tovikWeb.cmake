@@ -9,22 +9,33 @@
 # with its .js and .wasm, and the glyph atlases the pages fetch, in TOVIK_WEB_SITE. The
 # atlases are rendered by a native tovik-atlas, named by TOVIK_ATLAS_TOOL (./dev web
 # builds it first). The sources are those of every other
-# build; only the backend (library/platform/web/) is the browser's own.
+# build; only the backend (library/platform/web/) and what the page learns of the
+# library (library/web/) are the browser's own.
 set(TOVIK_WEB_SITE "${CMAKE_CURRENT_BINARY_DIR}/site" CACHE PATH "Where the web pages are written")
 set(tovik_web_dir "${CMAKE_CURRENT_SOURCE_DIR}/library/platform/web")
 
 add_library(tovik_web STATIC ${TOVIK_PLATFORM_SOURCES} ${TOVIK_FILES_SOURCES} ${TOVIK_ATLAS_GLYPH_SOURCES}
-  ${TOVIK_LIBRARY_SOURCES}
+  ${TOVIK_LIBRARY_SOURCES} ${TOVIK_NO_ENVIRONMENT_RUN_SOURCES}
+  library/web/page_facts.cpp
   library/platform/web/web_backend.cpp
   library/platform/web/web_atlas.cpp)
 target_include_directories(tovik_web
   PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/library/include>)
 add_library(tovik::web ALIAS tovik_web)
 
+# The page's scripts, one part of the page each (page.js lists them), in the order
+# the page needs them: page.js first, page_start.js last.
+set(tovik_web_page_scripts page.js page_turns.js page_windows.js page_menus.js page_script.js
+  page_atlas.js page_test_hook.js page_start.js)
+list(TRANSFORM tovik_web_page_scripts PREPEND "${tovik_web_dir}/")
+list(TRANSFORM tovik_web_page_scripts PREPEND "--pre-js=" OUTPUT_VARIABLE tovik_web_pre_js)
+
 # What every page linked with the library needs: the wait suspends the program and
 # returns to the browser (Asyncify; calls through pointers are instrumented too, so a
-# program may reach its wait from a virtual function or a callback: 30 KB more wasm,
-# 9.5 KB gzipped), the page's own script, and its HTML.
+# program may reach its wait from a virtual function or a callback, for a somewhat
+# larger wasm), the functions the page calls before main (the library's facts are
+# in an object of the archive that nothing else refers to), the page's own scripts,
+# and its HTML.
 # The same flags are written to tovik-web.rsp for a link outside CMake
 # (em++ prog.c libtovik_web.a @tovik-web.rsp -o prog.html).
 set(tovik_web_link_flags
@@ -35,13 +46,14 @@ set(tovik_web_link_flags
   -sENVIRONMENT=web
   -sINVOKE_RUN=0
   -sMINIFY_HTML=0  # the page is small; the minifier is not packaged
+  "-sEXPORTED_FUNCTIONS=['_main','_tovik_web_library_facts']"
   "-sEXPORTED_RUNTIME_METHODS=['ccall','FS']"
-  "--pre-js=${tovik_web_dir}/web_page.js"
+  ${tovik_web_pre_js}
   "--shell-file=${tovik_web_dir}/shell.html")
 target_link_options(tovik_web INTERFACE ${tovik_web_link_flags})
 list(JOIN tovik_web_link_flags "\n" tovik_web_rsp)
 file(GENERATE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/tovik-web.rsp" CONTENT "${tovik_web_rsp}\n")
-set(tovik_web_page_files "${tovik_web_dir}/web_page.js;${tovik_web_dir}/shell.html")
+set(tovik_web_page_files ${tovik_web_page_scripts} "${tovik_web_dir}/shell.html")
 
 # tovik_add_web_page(TARGET PAGE SOURCES...): the program of SOURCES as PAGE.html.
 function(tovik_add_web_page target page)

@@ -1,6 +1,7 @@
 // Colors and drawing operations: repair messages and the call log, the mapping
 // into the canvas, the pixel contracts seen through the public calls, and a
 // picture of everything.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -157,6 +158,10 @@ const std::vector<MessageCase>& message_cases() {
          [] { return gx_text(0, 0, 0, 128, "hi"); },
          {"ptsize of 128 not possible, using ptsize 127\n", "black text at (0,0), \"hi\"\n"},
          {"ptsize of 128 not possible, using ptsize 127\n"}},
+        {"point size 127 is the largest without a repair",
+         [] { return gx_text(0, 0, 0, 127, "hi"); },
+         {"black text at (0,0), \"hi\"\n"},
+         {}},
         {"point size -200: negated, then capped",
          [] { return gx_text(0, 5, -5, -200, "hi"); },
          {"ptsize of -200 not possible, using ptsize 200\n",
@@ -224,6 +229,27 @@ TEST_F(DrawingTest, FormattedTextReturnsItsLengthAndIsCut) {
         lines_of([&] { gx_printf_text(0, 0, 0, 0, "%s", long_text.c_str()); });
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("black text at (0,0), \"www", 0), 0u);
+}
+
+// Around the cut at 1023 characters: the text drawn is the formatted text's first
+// 1023 characters, which end a line of their own far below the anchor (1021
+// newlines, then a visible tail), and the count returned is theirs.
+TEST_F(DrawingTest, FormattedTextIsCutAfter1023Characters) {
+    gx_set_logging(0);
+    const std::string tail = "ABCD";
+    const int y = 1020 * 16;  // puts line 1021 of the default 16-pixel cell at the origin row
+    for (size_t length : {1022u, 1023u, 1024u, 1025u}) {
+        std::string text = std::string(1021, '\n') + tail.substr(0, length - 1021);
+        gx_clear();
+        gx_text(0, 0, y, 0, text.substr(0, 1023).c_str());
+        std::vector<uint32_t> expected(tvh_canvas_pixels(),
+                                       tvh_canvas_pixels() + kCanvasWidth * kCanvasHeight);
+        gx_clear();
+        EXPECT_EQ(gx_printf_text(0, 0, y, 0, "%s", text.c_str()), std::min<int>(length, 1023))
+            << "length " << length;
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), tvh_canvas_pixels()))
+            << "length " << length << ": not drawn as its first 1023 characters";
+    }
 }
 
 TEST_F(DrawingTest, EveryOperationMarksTheCanvas) {

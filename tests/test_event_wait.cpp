@@ -88,6 +88,33 @@ TEST_F(EventWait, StepWhileHaltedGivesExactlyOneTick) {
     EXPECT_EQ(feed.next, 1u);
 }
 
+// Modes given one after another before a wait, from halted: the waits deliver this
+// many ticks before the program waits for live input.
+TEST_F(EventWait, AnimateModesInARowLeaveTheirTicks) {
+    struct Case {
+        std::vector<int> modes;
+        size_t ticks;
+    };
+    const Case cases[] = {
+        {{GX_ANIMATE_STEP}, 1},
+        {{GX_ANIMATE_STEP, GX_ANIMATE_STEP}, 1},
+        {{GX_ANIMATE_HALT, GX_ANIMATE_STEP}, 1},
+        {{GX_ANIMATE_STEP, GX_ANIMATE_HALT}, 0},  // a halt drops the step not yet taken
+        {{GX_ANIMATE_RUN, GX_ANIMATE_STEP, GX_ANIMATE_HALT}, 0},
+        {{GX_ANIMATE_RUN, GX_ANIMATE_HALT, GX_ANIMATE_STEP}, 1},
+    };
+    for (const Case& c : cases) {
+        g_run.animating = false;
+        g_run.step_requested = false;
+        std::string modes;
+        for (int mode : c.modes) {
+            gx_animate(mode);
+            modes += " " + std::to_string(mode);
+        }
+        EXPECT_EQ(events_until_live(), std::vector<Event>(c.ticks, kTick)) << "modes" << modes;
+    }
+}
+
 // Runs the animation, gives a Run command while the first tick is armed, and
 // returns the kinds of the waits until the program would block for input.
 std::vector<int> ticks_after_command(int command) {
@@ -113,6 +140,21 @@ TEST_F(EventWait, StepWhileRunningGivesTheArmedTickAndOneMoreThenHalts) {
 
 TEST_F(EventWait, HaltWhileRunningGivesAtMostOneMoreTick) {
     EXPECT_EQ(ticks_after_command(kCmdHalt), (std::vector<int>{GX_EVENT_PERIODIC, GX_EVENT_MOUSE}));
+}
+
+// A halted wait blocks until input: what was drawn before it shows while it blocks.
+TEST_F(EventWait, AHaltedWaitPresentsTheCanvasBeforeItBlocks) {
+    gx_set_logging(0);
+    gx_circle(GX_RED, 0, 0, 10);
+    uint32_t shown = 0;
+    tvh_set_stall_handler(
+        [](const char*, void* self) {
+            *static_cast<uint32_t*>(self) = tvh_window_pixel(TVH_GRAPHICS, 300, 250);
+            tvh_click(0, 0);
+        },
+        &shown);
+    EXPECT_EQ(next_event().kind, GX_EVENT_MOUSE);
+    EXPECT_EQ(shown, ColorTable[GX_RED].rgb) << "the origin's pixel while the wait blocked";
 }
 
 TEST_F(EventWait, AClickBeforeTheArmedTickDropsIt) {
@@ -155,8 +197,20 @@ TEST_F(EventWait, OutputPointersMayBeNull) {
     EXPECT_EQ(gx_wait_event(nullptr, nullptr, nullptr), GX_EVENT_MOUSE);
 }
 
+// The backend only reports such a wait, once its stall handler has fed nothing; the
+// library's wait then ends the program with the backend's line.
 TEST_F(EventWait, AWaitNothingCanEndFailsWithAClearMessage) {
-    EXPECT_DEATH(next_event(), "the wait can never end");
+    const char* kLine =
+        "tovik headless: the wait can never end: no input is queued, no idle hook fed any, "
+        "and no timer tick can end it";
+    bool told = false;
+    tvh_set_stall_handler([](const char*, void* t) { *static_cast<bool*>(t) = true; }, &told);
+    plat::WaitResult w = plat::wait(false);
+    EXPECT_TRUE(told) << "the stall handler is asked first";
+    EXPECT_TRUE(w.stalled);
+    EXPECT_STREQ(w.why, kLine);
+    tvh_set_stall_handler(nullptr, nullptr);
+    EXPECT_DEATH(next_event(), kLine);
 }
 
 TEST_F(EventWait, HaltedWaitDoesNotMoveTheClock) {

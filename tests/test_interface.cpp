@@ -1,12 +1,17 @@
 // What tovik.h promises a program beyond each call's own contract: the version in
 // the Run menu, the documented color table, the visible range and the keys that
-// arrive; and the script file at another path, which the unattended run uses.
+// arrive; and what the unattended run and tovik-replay stand on: the script file at
+// another path, and the run from a private copy of a script.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <fstream>
 #include <regex>
 #include <sstream>
 
 #include "library_fixture.h"
+#include "private_script_run.h"
 
 namespace {
 
@@ -164,6 +169,102 @@ TEST_F(ScriptPath, PlaybackAndRecordingUseThePathAndTheMessagesTheUsualName) {
     next_event();
     EXPECT_EQ(messages().back(), "Cannot open script file TOVIK.SCR for writing");
     run_command(kCmdRecord);
+}
+
+// The run from a private copy, with its private directories in tmp/.
+class PrivateScriptRun : public ScriptDirectory {
+  protected:
+    void SetUp() override {
+        ScriptDirectory::SetUp();
+        std::filesystem::create_directory("tmp");
+        ::setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
+    }
+    void TearDown() override {
+        headless::end_private_script_run();
+        ::unsetenv("TMPDIR");
+        ScriptDirectory::TearDown();
+    }
+    static std::vector<std::filesystem::path> private_dirs() {
+        std::vector<std::filesystem::path> dirs;
+        for (const auto& e : std::filesystem::directory_iterator("tmp")) dirs.push_back(e.path());
+        return dirs;
+    }
+};
+
+TEST_F(PrivateScriptRun, PlaysTheCopyFromTheFirstBlockingWaitThenQuitsEveryWait) {
+    write_script("TOVIK_KBD(120);\r\n");  // the user's own, which must stay untouched
+    const std::string moves = "TOVIK_PERIODIC(2);\r\nTOVIK_MOUSE(3, -4);\r\n";
+    std::ofstream("moves", std::ios::binary) << moves;
+    std::vector<std::string> turns;
+    headless::ScriptRunHooks hooks{
+        [](void* t) { static_cast<std::vector<std::string>*>(t)->push_back("started"); },
+        [](void* t) { static_cast<std::vector<std::string>*>(t)->push_back("ended"); }, &turns};
+    ASSERT_EQ(headless::start_private_script_run("moves", "tovik-test-run-", hooks).step,
+              headless::ScriptRunFailure::kNone);
+
+    std::vector<std::filesystem::path> dirs = private_dirs();
+    ASSERT_EQ(dirs.size(), 1u);
+    std::string name = dirs[0].filename().string();
+    std::string prefix = "tovik-test-run-" + std::to_string(::getpid()) + "-";
+    EXPECT_EQ(name.rfind(prefix, 0), 0u) << name << ": the prefix and the process id";
+    struct stat st {};
+    ASSERT_EQ(::stat(dirs[0].c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << "only this user can enter it";
+    std::ifstream copy(dirs[0] / "TOVIK.SCR", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), moves);
+
+    const std::vector<Event> expected = {
+        kTick, kTick, mouse(3, -4), {GX_EVENT_QUIT, 0, 0, 0}, {GX_EVENT_QUIT, 0, 0, 0}};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(next_event(), expected[i]) << "event " << i + 1;
+        if (i == 0) {
+            EXPECT_EQ(turns, std::vector<std::string>{"started"});
+        }
+    }
+    EXPECT_EQ(turns, (std::vector<std::string>{"started", "ended"}))
+        << "each turn once, however many quits follow";
+
+    headless::end_private_script_run();
+    EXPECT_TRUE(private_dirs().empty()) << "the directory goes at the end";
+    EXPECT_EQ(read_script(), "TOVIK_KBD(120);\r\n");
+    run_command(kCmdPlayOne);
+    EXPECT_EQ(next_event(), key(120)) << "the usual script file again";
+}
+
+TEST_F(PrivateScriptRun, AFailureToStartSaysWhichStepAndLeavesNothingBehind) {
+    std::filesystem::create_directory("a directory");
+    std::ofstream("moves", std::ios::binary) << "TOVIK_KBD(1);\r\n";
+    std::ofstream("a file") << "x";
+    struct Case {
+        const char* script;
+        const char* tmpdir;  // relative to the test's directory
+        headless::ScriptRunFailure::Step step;
+        const char* reason;
+    };
+    std::vector<Case> cases = {
+        {"missing", "tmp", headless::ScriptRunFailure::kUnreadable, "No such file or directory"},
+        {"a directory", "tmp", headless::ScriptRunFailure::kNotAFile, ""},
+        {"moves", "a file", headless::ScriptRunFailure::kNoDirectory, "Not a directory"},
+        {"moves", "no such directory", headless::ScriptRunFailure::kNoDirectory,
+         "No such file or directory"},
+    };
+    if (::geteuid() != 0) {  // the directory is made, and goes again when the copy fails
+        std::ofstream("locked") << "TOVIK_KBD(1);\r\n";
+        std::filesystem::permissions("locked", std::filesystem::perms::none);
+        cases.push_back(
+            {"locked", "tmp", headless::ScriptRunFailure::kNoCopy, "Permission denied"});
+    }
+    for (const Case& c : cases) {
+        ::setenv("TMPDIR", (dir_ / c.tmpdir).c_str(), 1);
+        headless::ScriptRunFailure f =
+            headless::start_private_script_run(c.script, "tovik-test-run-");
+        EXPECT_EQ(f.step, c.step) << c.script << " with TMPDIR=" << c.tmpdir;
+        EXPECT_EQ(f.reason, c.reason) << c.script << " with TMPDIR=" << c.tmpdir;
+        EXPECT_TRUE(private_dirs().empty()) << c.script << " with TMPDIR=" << c.tmpdir;
+    }
+    write_script("TOVIK_KBD(120);\r\n");
+    run_command(kCmdPlayOne);
+    EXPECT_EQ(next_event(), key(120)) << "the library still reads its usual script file";
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // The message log: the ring of 25 lines and the log window.
+#include <algorithm>
 #include <cstring>
 
 #include "library_fixture.h"
@@ -77,10 +78,16 @@ TEST_F(MessageLogTest, AStoredNewlineStaysUntilTheFirstRepaint) {
 }
 
 TEST_F(MessageLogTest, LongOutputIsCutTo1023Characters) {
-    std::string text(3000, 'q');
-    EXPECT_EQ(gx_log_printf("%s", text.c_str()), 1023);
-    ASSERT_EQ(log_lines().size(), 1u);
-    EXPECT_EQ(log_lines()[0], text.substr(0, 1023));
+    // Each character tells its place, so a line cut one too early or too late differs.
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += char('a' + i % 26);
+    for (size_t length : {1022u, 1023u, 1024u, 1025u, 3000u}) {
+        const std::string formatted = text.substr(0, length);
+        EXPECT_EQ(gx_log_printf("%s", formatted.c_str()), std::min<int>(length, 1023))
+            << "length " << length;
+        EXPECT_EQ(log_lines().back(), formatted.substr(0, 1023)) << "length " << length;
+    }
+    EXPECT_EQ(log_lines().size(), 5u);
 }
 
 TEST_F(MessageLogTest, ReturnsTheFormattersCountAndStoresUpToANullByte) {

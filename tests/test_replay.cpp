@@ -407,6 +407,9 @@ TEST_F(ReplayTool, ASignalLeavesNoPrivateDirectoryAndStaleOnesAreRemovedAtStart)
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            // As a shell's foreground job has it: a signal the replayer inherits ignored stays
+            // ignored, and only one that would end it has its directory removed first.
+            ::signal(sig, SIG_DFL);
             ::setenv("TMPDIR", tmp.c_str(), 1);
             ::execl(kReplay.c_str(), kReplay.c_str(), "long.scr", "--quiet",
                     static_cast<char*>(nullptr));

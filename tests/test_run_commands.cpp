@@ -89,6 +89,8 @@ TEST_F(RunCommands, EachCommandByMenuByControlLetterAndFromTheLogWindow) {
         {kCmdLogging, 'L', {y, y, n, n, n, n}, {y, y, y, n, n, n}, false},
         {kCmdRecord, 'R', {y, n, y, n, n, n}, {y, n, y, y, n, n}, false},
         {kCmdPlayback, 'P', {y, y, y, n, n, n}, {n, n, y, n, y, n}, false},
+        // The stop ends a play-one request given while playing: the next wait is live.
+        {kCmdPlayback, 'P', {n, n, y, n, y, y}, {n, n, y, n, n, n}, false},
         {kCmdPlayOne, 'O', {y, y, y, n, n, n}, {n, n, y, n, n, y}, false},
         {kCmdQuit, 'Q', {y, n, y, n, n, n}, {y, n, y, n, n, n}, true},
     };
@@ -256,7 +258,7 @@ TEST_F(RunCommands, PlaybackWhilePlayingStopsAndClosesAndTheNextStartsOver) {
     EXPECT_FALSE(g_run.animating) << "starting a playback halts the animation";
     tvh_menu_command(kCmdPlayback);
     EXPECT_EQ(events_until_live(), std::vector<Event>{});
-    EXPECT_EQ(g_script.reader, nullptr);
+    EXPECT_FALSE(script_playback_open());
     EXPECT_FALSE(tvh_menu_checked(kCmdPlayback));
     EXPECT_EQ(g_script.play_run, 1) << "the rest of the interrupted run";
 
@@ -276,7 +278,7 @@ TEST_F(RunCommands, PlayOneThreeTimesThenPlaybackContinuesWithTheFourth) {
         EXPECT_FALSE(g_run.animating || g_script.play_one);
         EXPECT_EQ(events_until_live(), std::vector<Event>{}) << "halted after each single event";
     }
-    EXPECT_NE(g_script.reader, nullptr) << "play-one keeps the script open";
+    EXPECT_TRUE(script_playback_open()) << "play-one keeps the script open";
     tvh_menu_command(kCmdPlayback);
     EXPECT_EQ(events_until_live(), (std::vector<Event>{key(3), mouse(4, 4), key(5)}));
 }
@@ -285,7 +287,7 @@ TEST_F(RunCommands, ARecordingAfterAPlaybackHasEndedWritesAFreshFile) {
     write_script(kFive);
     tvh_menu_command(kCmdPlayback);
     EXPECT_EQ(events_until_live().size(), 6u);  // played to its end; the stream stays open
-    ASSERT_NE(g_script.reader, nullptr);
+    ASSERT_TRUE(script_playback_open());
     tvh_menu_command(kCmdRecord);
     tvh_click(320, 250);
     EXPECT_EQ(next_event(), mouse(20, 0));

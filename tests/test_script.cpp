@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "library_fixture.h"
+#include "script_format.h"
 
 namespace {
 
@@ -56,6 +57,112 @@ Event deliver_key(unsigned char c) {
 std::vector<Event> play_until_live(size_t limit = 2000) {
     run_command(kCmdPlayback);
     return events_until_live(limit);
+}
+
+// ---- The statements, without a library -------------------------------------
+
+// What the parser made of a line, in one comparable record.
+struct Parsed {
+    bool usable = false;
+    int kind = GX_EVENT_NONE, x = 0, y = 0, key = 0, count = 0;
+    bool operator==(const Parsed&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Parsed& p) {
+    return os << "{usable " << p.usable << ", kind " << p.kind << ", x " << p.x << ", y " << p.y
+              << ", key " << p.key << ", count " << p.count << "}";
+}
+
+Parsed parsed(std::string_view line) {
+    ParsedLine p = script_parse_line(line);
+    return {p.usable, p.event.kind, p.event.x, p.event.y, p.event.key, p.periodic_count};
+}
+
+constexpr Parsed kUnusable{};
+constexpr Parsed mouse_line(int x, int y) { return {true, GX_EVENT_MOUSE, x, y, 0, 0}; }
+constexpr Parsed key_line(int8_t k) { return {true, GX_EVENT_KEY, 0, 0, k, 0}; }
+constexpr Parsed periodic_line(int n) { return {true, GX_EVENT_PERIODIC, 0, 0, 0, n}; }
+
+TEST(ScriptFormat, ParsingOneLine) {
+    using namespace std::string_view_literals;
+    struct Case {
+        std::string_view line;
+        Parsed want;
+    };
+    const Case cases[] = {
+        // The three statements; a key is the number's low 8 bits as a signed byte.
+        {"TOVIK_MOUSE(-120, 45);", mouse_line(-120, 45)},
+        {"TOVIK_KBD(97);", key_line('a')},
+        {"TOVIK_KBD(-56);", key_line(-56)},
+        {"TOVIK_KBD(200);", key_line(-56)},
+        {"TOVIK_KBD(-129);", key_line(127)},
+        {"TOVIK_KBD(256);", key_line(0)},
+        {"TOVIK_PERIODIC(3);", periodic_line(3)},
+        {"TOVIK_PERIODIC(0);", periodic_line(0)},
+        // Only the seventh character and the number runs matter.
+        {"xyz%$#M 10 -20", mouse_line(10, -20)},
+        {"\0\0\0\0\0\0K(65);"sv, key_line(65)},
+        {"TOVIK_KBD(\0 12);"sv, key_line(12)},
+        {"TOVIK_KBD(\xe9-3);", key_line(-3)},
+        {"TOVIK_mOUSE(1, 2);", kUnusable},
+        {"TOVIK_\0(1);"sv, kUnusable},
+        // A minus counts only at the front of a run, and not at all in a count.
+        {"TOVIK_MOUSE(1-2, --5);", mouse_line(1, 0)},
+        {"TOVIK_KBD(3-);", key_line(3)},
+        {"TOVIK_PERIODIC(-2);", periodic_line(2)},
+        {"TOVIK_PERIODIC(-);", kUnusable},
+        // Numbers saturate to the 32-bit range.
+        {"TOVIK_MOUSE(2147483647, -2147483648);", mouse_line(INT32_MAX, INT32_MIN)},
+        {"TOVIK_MOUSE(2147483648, -99999999999999999999);", mouse_line(INT32_MAX, INT32_MIN)},
+        {"TOVIK_MOUSE(000000000000000000000042, -0007);", mouse_line(42, -7)},
+        {"TOVIK_PERIODIC(9999999999999999999999999);", periodic_line(INT32_MAX)},
+        // A kind without the numbers it needs, and lines too short to have a kind.
+        {"TOVIK_KBD();", kUnusable},
+        {"TOVIK_MOUSE(5);", kUnusable},
+        {"TOVIK_MOUSE(,);", kUnusable},
+        {"TOVIK_K", kUnusable},
+        {"TOVIK_", kUnusable},
+        {"TOVI", kUnusable},
+        {"", kUnusable},
+        // The line is all the parser sees, whatever follows it in memory.
+        {"TOVIK_KBD(12);"sv.substr(0, 10), kUnusable},
+        {"TOVIK_MOUSE(1, 2);"sv.substr(0, 13), kUnusable},
+        {"TOVIK_MOUSE(1, 2);"sv.substr(0, 16), mouse_line(1, 2)},
+        {"TOVIK_KBD(1);"sv.substr(0, 6), kUnusable},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parsed(c.line), c.want) << "line \"" << c.line << "\"";
+}
+
+TEST(ScriptFormat, WhatTheWriterWritesTheParserReadsBack) {
+    struct Case {
+        PendingEvent event;
+        int32_t count;
+    };
+    std::vector<Case> cases = {
+        {{GX_EVENT_MOUSE, INT32_MIN, INT32_MAX, 0}, 0},
+        {{GX_EVENT_MOUSE, 0, -1, 0}, 0},
+        {{GX_EVENT_MOUSE, -300, 250, 0}, 0},
+        {{GX_EVENT_PERIODIC, 0, 0, 0}, 1},
+        {{GX_EVENT_PERIODIC, 0, 0, 0}, 37},
+        {{GX_EVENT_PERIODIC, 0, 0, 0}, INT32_MAX},
+    };
+    for (int k = -128; k <= 127; ++k) cases.push_back({{GX_EVENT_KEY, 0, 0, int8_t(k)}, 0});
+    for (const Case& c : cases) {
+        const StatementText t = script_statement_text(c.event, c.count);
+        const std::string_view text = t.view();
+        SCOPED_TRACE(std::string(text));
+        ASSERT_TRUE(text.ends_with(kLineEnd));
+        ASSERT_GT(text.size(), kKindIndex);
+        const auto* s = std::find_if(std::begin(kStatements), std::end(kStatements),
+                                     [&](const Statement& st) { return st.kind == c.event.kind; });
+        ASSERT_NE(s, std::end(kStatements));
+        EXPECT_EQ(text[kKindIndex], s->letter) << "the letter the reader goes by";
+        Parsed want{true, c.event.kind, c.event.x, c.event.y, c.event.key, c.count};
+        EXPECT_EQ(parsed(text.substr(0, text.size() - kLineEnd.size())), want);
+    }
+    for (int kind : {int(GX_EVENT_QUIT), int(GX_EVENT_NONE), 0, 99})
+        EXPECT_EQ(script_statement_text(PendingEvent{kind, 1, 2, 3}, 4).size, 0u)
+            << "kind " << kind << " has no statement";
 }
 
 // ---- Writing ---------------------------------------------------------------
@@ -341,7 +448,7 @@ TEST_F(ScriptTest, AReadErrorIsNotTheEndOfTheFile) {
     EXPECT_EQ(play_until_live(), std::vector<Event>{});
     EXPECT_EQ(messages(), (std::vector<std::string>{"Cannot read script file TOVIK.SCR: " +
                                                     std::string(std::strerror(EIO))}));
-    EXPECT_EQ(g_script.reader, nullptr) << "the next playback opens the file again";
+    EXPECT_FALSE(script_playback_open()) << "the next playback opens the file again";
     EXPECT_FALSE(tvh_menu_checked(kCmdPlayback));
 }
 
@@ -534,7 +641,7 @@ TEST_F(ScriptTest, AScriptedEventSetsOnlyItsOwnFields) {
 TEST_F(ScriptTest, AMissingFileLogsTheMessageAndLiveInputGoesOn) {
     EXPECT_EQ(play_until_live(), std::vector<Event>{});
     EXPECT_EQ(messages(), (std::vector<std::string>{kNoRead}));
-    EXPECT_EQ(g_script.reader, nullptr) << "the next use tries to open again";
+    EXPECT_FALSE(script_playback_open()) << "the next use tries to open again";
     write_script("TOVIK_KBD(2);\r\n");
     EXPECT_EQ(play_until_live(), (std::vector<Event>{key(2)}));
 }

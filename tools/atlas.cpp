@@ -4,17 +4,17 @@
 // this tool renders with the FreeType glyph source, so that they hold exactly the
 // glyphs the desktop draws. It writes into OUTDIR sans-EM.atlas for the default
 // face at every em a program can ask for (1 to 127; size 0 is em 14) and
-// mono-EM.atlas for the fixed-pitch face at the log window's em (12), then
-// atlases.txt, their names one a line, last (a build can depend on that file).
+// mono-EM.atlas for the fixed-pitch face at the log window's em (the message log's
+// kLogLines), then atlases.txt, their names one a line, last (a build can depend on
+// that file).
 //
 // The browser build runs the native tool: the CMake function tovik_add_atlases
 // (CMakeLists.txt) runs the tovik-atlas target of the same build, or the program
 // named by TOVIK_ATLAS_TOOL (build/release/tovik-atlas, which ./dev build makes)
 // in a cross build; by hand: build/release/tovik-atlas build/web/atlas.
 //
-// The sizes, from Debian 12's Liberation faces (fonts-liberation2): the 128 atlases
-// take 7.6 MB, 2.9 MB gzip'd one by one; those the game draws with (the default
-// face at 10, 12, 14, 16 and 20, the fixed-pitch face at 12) 46 KB, 15 KB gzip'd.
+// Every size is a file of its own because a page fetches only the few sizes its
+// program draws, while all of them together are far more than any page needs.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +24,7 @@
 
 #include "atlas_format.h"
 #include "glyph_source.h"
+#include "library_state.h"
 #include "tovik.h"
 
 namespace fs = std::filesystem;
@@ -32,13 +33,13 @@ namespace {
 
 constexpr const char* kProgram = "tovik-atlas";
 constexpr int kMaxSansEm = 127;
-constexpr int kMonoEms[] = {12};  // the log window's (library/src/message_log.cpp)
+constexpr int kMonoEms[] = {kLogLines.font.em_px};  // the log window's
 
 constexpr const char* kHelp =
     "Usage: tovik-atlas OUTDIR\n"
     "Render the glyph atlases of the browser build into OUTDIR (made if missing):\n"
     "sans-EM.atlas for the default face at em 1 to 127, mono-EM.atlas for the\n"
-    "fixed-pitch face at the log window's em 12, and atlases.txt naming them.\n"
+    "fixed-pitch face at the log window's em %d, and atlases.txt naming them.\n"
     "\n"
     "  --help             show this help and exit\n"
     "  --version          show the version and exit\n"
@@ -81,7 +82,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help") {
-            std::fputs(kHelp, stdout);
+            std::printf(kHelp, kLogLines.font.em_px);
             return 0;
         }
         if (arg == "--version") {

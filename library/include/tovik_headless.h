@@ -6,7 +6,8 @@
  * next timer deadline instead of sleeping, input fed through the calls below, and
  * every window's pixels readable. A wait that nothing can ever end (no input
  * queued, no idle hook feeding any, no tick that could end it) calls the stall
- * handler, which by default prints one line to stderr and aborts.
+ * handler; when none is set, or it feeds no input, the program prints one line to
+ * stderr and aborts.
  *
  * The unattended run: any TOVIK program linked with the headless library
  * (pkg-config tovik-headless, CMake tovik::headless) runs from a script with no
@@ -18,9 +19,12 @@
  *   TOVIK_PLAY=FILE        the program plays FILE from its first wait, as Ctrl+P at
  *                          that moment would; the library reads a private copy of
  *                          FILE (any TOVIK.SCR of the user's stays untouched), and
- *                          the copy is removed at exit. When the program next waits
- *                          for live input, the script has ended: the wait returns
- *                          GX_EVENT_QUIT, and so does every later one.
+ *                          the copy is removed at exit, also when an interrupt or a
+ *                          termination signal ends the program (one left by a
+ *                          program killed outright goes at the next such start).
+ *                          When the program next waits for live input, the script
+ *                          has ended: the wait returns GX_EVENT_QUIT, and so does
+ *                          every later one.
  *   TOVIK_LAST_FRAME=OUT   at exit, the graphics window's drawing area, as it was
  *                          last shown, is saved to OUT as PNG.
  *

@@ -25,12 +25,11 @@
 // The level stream ends exactly before the hash. A box is at most 4096 pixels a
 // side, a cell's and a box's numbers at most 65535 in size.
 //
-// Why runs: measured on the 128 atlases tovik-atlas writes from Debian 12's
-// Liberation faces, one byte a pixel takes 43.0 MB (3.38 MB gzip'd), 4 bits a
-// pixel 21.6 MB (3.47 MB), these runs 7.6 MB (2.88 MB), and zero runs with
-// literal 4-bit codes between them 11.8 MB (3.56 MB); the runs are the smallest
-// both as they are and gzip'd. Reading checks every run once, so a glyph's levels
-// are then unpacked from its own first run.
+// Why runs: the levels of a face's glyphs are mostly long stretches of nothing and
+// of full coverage, so runs came out smaller than a byte or four bits a pixel, both
+// as they are and compressed, and smaller than zero runs with literal codes between
+// them. Reading checks every run once, so a glyph's levels are then unpacked from
+// its own first run.
 #pragma once
 
 #include <cstddef>

@@ -14,12 +14,12 @@ namespace plat {
 // One top-level window, owned by windows.cpp.
 struct WindowRecord {
     WindowId id = kNoWindow;
-    std::string class_name;
     std::string title;
     WindowProc proc = nullptr;
     WindowStyle style = WindowStyle::Fixed;
     int x = 0, y = 0, width = 0, height = 0;  // outer position and size
     int client_width = 0, client_height = 0;  // drawing area, as the backend reports it
+    TextLines lines;                          // count 0 unless it shows lines of text
     bool alive = true;
     bool visible = false;
     bool minimised = false;
@@ -83,10 +83,10 @@ void present(WindowRecord& w, const Surface& frame);
 void poll();
 
 // Blocks until input has been posted or the clock reaches deadline_ms (-1: no
-// deadline). The headless backend jumps its clock instead of sleeping and fails
-// loudly when nothing can ever end the block. Called by wait, again and again
-// while the queue is empty and the deadline has not passed.
-void wait_input(int64_t deadline_ms);
+// deadline). The headless backend jumps its clock instead of sleeping, and returns
+// stalled when nothing can ever end the block; it never ends the process. Called by
+// wait, again and again while the queue is empty and the deadline has not passed.
+WaitResult wait_input(int64_t deadline_ms);
 
 }  // namespace backend
 }  // namespace plat

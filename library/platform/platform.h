@@ -129,12 +129,17 @@ constexpr int kDrawingAreaHeight = 501;
 // procedure.
 void register_class(const char* class_name, WindowProc proc);
 
+struct TextLines;  // below, with the fonts
+
 // Creates a top-level window of outer size w x h at (x, y), hidden. Its procedure
 // receives Create and then Size before this returns. Returns kNoWindow when the
 // class is unknown or the backend cannot make the window (no display). Called by
-// the library's open, for the graphics window and then the log window.
+// the library's open, for the graphics window and then the log window; for the log
+// window it names the lines the window shows (lines, copied), so that a backend
+// which sizes that window itself (the browser's log panel) makes room for exactly
+// those; the others keep the size asked for.
 WindowId create_window(const char* class_name, const char* title, WindowStyle style, int x, int y,
-                       int w, int h);
+                       int w, int h, const TextLines* lines = nullptr);
 
 // Makes a hidden window visible in its current size and position; a minimised
 // window stays minimised. No effect on a destroyed window. Called by the library's
@@ -188,12 +193,12 @@ void scroll_window_up(WindowId w, int dy);
 // Appends a message for a window. Strictly first in, first out. Called by the
 // backends for native input, closing, menu choices and Paint (a window restored or
 // resized); by the headless test controls for the input they feed; by the log
-// window, which passes its keys on to the graphics window; and for the unattended
-// run's Playback command.
+// window, which passes its keys on to the graphics window; and for the Playback
+// command of a run from a private copy of a script (the unattended run, tovik-replay).
 void post(const Message& m);
 // Called by the Quit command, by the event wait when the graphics window is
 // destroyed, by the desktop backend when the graphics window is gone or no input
-// can ever arrive, and by the unattended run once its script has ended.
+// can ever arrive, and by a run from a private copy of a script once it has ended.
 void post_quit();
 
 // Takes at most one message without waiting. When the queue is empty and a
@@ -201,12 +206,20 @@ void post_quit();
 // nothing. Called by the event wait once per pass, and again right after a wait.
 bool peek(Message& out);
 
-// Blocks until peek would return a message. Timer messages end the block only
-// when timer_ends_wait is set; otherwise only input and posted messages do (the
-// timer goes on counting, and its next message comes with the next peek once due).
-// Called by the event wait when a pass finds nothing and may block, after it has
-// presented the canvas.
-void wait(bool timer_ends_wait);
+// What a wait came to. stalled: nothing can ever end the block (no input can come
+// and no deadline is set), and why is the backend's one line that says so; the
+// backend only reports it, the caller decides what the program does.
+struct WaitResult {
+    bool stalled = false;
+    const char* why = "";
+};
+
+// Blocks until peek would return a message, or reports that nothing ever can. Timer
+// messages end the block only when timer_ends_wait is set; otherwise only input and
+// posted messages do (the timer goes on counting, and its next message comes with
+// the next peek once due). Called by the event wait when a pass finds nothing and
+// may block, after it has presented the canvas.
+[[nodiscard]] WaitResult wait(bool timer_ends_wait);
 
 // A KeyDown that types a character makes a Char message for the same window,
 // which the next peek takes, before anything queued after the key-down. Called by
@@ -333,10 +346,19 @@ struct FontMetrics {
     int line_height() const { return height + external_leading; }
 };
 
-// Called by the message log for its line height, each time it paints a line.
+// What a window of lines of text shows (create_window): how many lines at most, in
+// which font, each line_height() below the one before.
+struct TextLines {
+    Font font;
+    int count = 0;
+};
+
+// Called by the message log for its line height, each time it paints a line, and by
+// a backend that sizes a window of lines of text (TextLines) itself.
 FontMetrics font_metrics(const Font& f);
-// Width of the text's glyph advances and the cell height. Called by the library's
-// renderer once per text, for the height of its lines.
+// Width of the text's glyph advances and the cell height. Called by draw_text for
+// the cell of opaque text, and by tests; the library's renderer takes its line
+// height from font_metrics.
 Extent text_extent(const Font& f, const char* text, size_t length);
 // Draws one line with its cell's top-left at (x, y). Transparent unless opaque is
 // set, in which case the cell is first filled with background. Called by the

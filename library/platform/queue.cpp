@@ -54,12 +54,13 @@ bool peek(Message& out) {
     return take_due_timer(out);
 }
 
-void wait(bool timer_ends_wait) {
+WaitResult wait(bool timer_ends_wait) {
     while (g_queue.empty()) {
         int64_t deadline = timer_ends_wait ? next_timer_deadline() : -1;
-        if (deadline >= 0 && backend::now_ms() >= deadline) return;
-        backend::wait_input(deadline);
+        if (deadline >= 0 && backend::now_ms() >= deadline) return {};
+        if (WaitResult r = backend::wait_input(deadline); r.stalled) return r;
     }
+    return {};
 }
 
 int64_t next_timer_deadline() {

@@ -49,12 +49,11 @@ intptr_t send(WindowRecord& w, Msg kind, int32_t a, int32_t b) {
 void register_class(const char* class_name, WindowProc proc) { g_classes[class_name] = proc; }
 
 WindowId create_window(const char* class_name, const char* title, WindowStyle style, int x, int y,
-                       int w, int h) {
+                       int w, int h, const TextLines* lines) {
     auto cls = g_classes.find(class_name);
     if (cls == g_classes.end()) return kNoWindow;
     WindowRecord& r = g_windows.emplace_back();
     r.id = WindowId(g_windows.size());
-    r.class_name = class_name;
     r.title = title;
     r.proc = cls->second;
     r.style = style;
@@ -62,6 +61,7 @@ WindowId create_window(const char* class_name, const char* title, WindowStyle st
     r.y = y;
     r.width = w;
     r.height = h;
+    if (lines) r.lines = *lines;
     backend::create_window(r);
     if (!r.alive) return kNoWindow;  // the backend could not make it: no messages, no window
     r.surface.resize(r.client_width, r.client_height, 0xFFFFFF);

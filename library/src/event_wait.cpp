@@ -6,25 +6,12 @@
 // in the platform only when nothing but a message can move it on: no script is
 // playing or requested, and either a periodic tick is armed (a timer tick or
 // input ends the block) or the animation is halted (only input does).
+#include <cstdlib>
+
 #include "library_state.h"
 
 PendingEvent g_pending;
 RunState g_run;
-
-namespace {
-
-// Takes the next event from the script while playing or for a play-one request.
-// Returns true when the script produced one.
-bool take_scripted_event() {
-    if (!g_script.playing && !g_script.play_one) return false;
-    g_script.play_one = false;
-    if (script_read_event()) return true;
-    g_script.play_one = false;
-    g_script.playing = false;
-    return false;
-}
-
-}  // namespace
 
 void gx_present() {
     if (!g_canvas.dirty) return;
@@ -70,7 +57,11 @@ bool gx_pump_one(bool may_block, bool timer_ends_block) {
     bool got = plat::peek(m);
     if (!got && may_block) {
         gx_present();
-        plat::wait(timer_ends_block);
+        // Nothing can ever end this wait: the program would hang, so it fails loudly.
+        if (plat::WaitResult w = plat::wait(timer_ends_block); w.stalled) {
+            std::fprintf(stderr, "%s\n", w.why);
+            std::abort();
+        }
         got = plat::peek(m);
     }
     if (got && m.kind == plat::Msg::Quit) {
@@ -94,17 +85,18 @@ extern "C" EventKind gx_wait_event(int* x_out, int* y_out, char* key_out) {
         if (g_pending.kind != GX_EVENT_NONE &&
             (g_pending.kind != GX_EVENT_PERIODIC || g_run.timer_fired))
             break;
-        bool scripted = g_script.playing || g_script.play_one;
+        bool scripted = script_has_events();
         bool armed = g_pending.kind == GX_EVENT_PERIODIC;
         bool halted = !g_run.animating && !g_run.step_requested;
         if (gx_pump_one(!scripted && (armed || halted), armed)) break;
-        if (take_scripted_event()) break;
+        // A play-one request is used up here, in the pass whose command made it, and a
+        // playback that ends has been stopped by the script module.
+        if (script_take_event()) break;
         if (!g_run.animating && !g_run.step_requested) continue;
         if (g_pending.kind == GX_EVENT_NONE) {
             g_pending.kind = GX_EVENT_PERIODIC;
             g_run.timer_fired = false;
             g_run.step_requested = false;
-            g_script.play_one = false;
         }
     }
     // The one place where delivered events reach the recorder, in delivery order.

@@ -1,7 +1,8 @@
 // The library's state as code outside the library sees it: the few accessors
-// through which the test controls linked beside a backend read a program's
-// windows, canvas, log and script, and drive its script file. Each is defined by
-// the module that owns what it reads; none changes anything unless its name says so.
+// through which the library's headless side (library/headless/: the test interface
+// and the unattended run) reads a program's windows, canvas, log and script, and
+// drives its script file. Each is defined by the module that owns what it reads;
+// none changes anything unless its name says so.
 #pragma once
 
 #include <cstdint>

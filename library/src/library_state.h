@@ -55,6 +55,9 @@ intptr_t graphics_window_proc(const plat::Message& m);
 
 constexpr int kLogSlots = 25;
 constexpr int kFormatBuffer = 1024;
+// The log window's lines: the fixed-pitch face at a 12-pixel em, one line for each
+// slot of the ring. Its line height is the face's line_height().
+constexpr plat::TextLines kLogLines{plat::Font{plat::Face::Mono, 12}, kLogSlots};
 
 struct MessageLog {
     char* lines[kLogSlots] = {};  // each sized exactly to its text plus the terminator
@@ -106,45 +109,74 @@ int gx_check_color(int color);
 void gx_render(const DrawRecord& r);
 
 // ---------------------------------------------------------------------------
-// Script recording and playback (script.cpp)
+// Script recording and playback (script.cpp owns the state; script_format,
+// script_reader and script_recorder do the file's work)
 // ---------------------------------------------------------------------------
 
+// The playback's stream: the script file's descriptor, or the private copy that the
+// sharing rule moved it to, read through a buffer of its own. Positions count the
+// script file's bytes and lines, a copy's included.
+struct ScriptReader {
+    int file = -1;              // descriptor on the script file; -1 when closed or on a copy
+    std::FILE* copy = nullptr;  // the private copy of what was still to be read
+    char buffer[4096];
+    int begin = 0, end = 0;  // the bytes of buffer not read yet
+    int error = 0;           // a failure the next read reports (a copy that failed part way)
+    int64_t limit = -1;      // the reader stops at this offset; -1: at the end of its file
+    int64_t offset = 0;      // bytes of the file read so far
+    int64_t newlines = 0;    // line ends read so far
+    int64_t line = 0;        // line of the statement read last (1 for the first line)
+    bool at_end = false;     // the last read met the end of the file
+};
+
 // Recording and playback each have a stream of their own on the one script file
-// (its name and path: library_access.h); script.cpp decides how they share it (see
-// script_record_event).
+// (its name and path: library_access.h); script_share_file in script.cpp is the
+// rule by which they share it. Only the script module writes these fields: the
+// others call the operations below.
 struct ScriptState {
     // Recording: the file is opened by the first write and closed at the stop.
     bool recording = false;
     int writer = -1;         // file descriptor, -1 while closed
     int64_t written = 0;     // bytes of whole statements the writer has written
     int32_t record_run = 0;  // periodic events delivered since the last statement written
-    // Playback: the file is opened by the first read and closed by a stop or gx_close.
+    // Playback: the file is opened by the first read and closed by the user's stop,
+    // a read that fails or gx_close.
     bool playing = false;
     bool play_one = false;
-    FILE* reader = nullptr;
-    int64_t read_limit = -1;    // the reader stops at this offset; -1: at the end of its file
-    int64_t read_offset = 0;    // bytes of the file read so far
-    int64_t read_newlines = 0;  // line ends read so far
-    int64_t read_line = 0;      // line of the statement read last (1 for the first line)
-    bool read_at_end = false;   // the last read met the end of the file
-    int32_t play_run = 0;       // periodic events still to replay from the last periodic line
+    ScriptReader reader;
+    int32_t play_run = 0;  // periodic events still to replay from the last periodic line
 };
 extern ScriptState g_script;
 
-// Appends one statement for the event to the recording (periodic: record_run).
-void script_write_event(int kind, int32_t x, int32_t y, int8_t key);
-// The recording rules, applied by the wait to every event it delivers.
-void script_record_event(const struct PendingEvent& e);
-// Record on: counting starts from nothing, no file is opened yet. Record off:
-// writes the pending run, closes the file. Both set the Record check mark.
+// The Record command. On: counting starts from nothing, no file is opened yet.
+// Off: writes the pending run, closes the file. Both set the Record check mark.
 void script_start_recording();
 void script_stop_recording();
-// 1 when the next scripted event is in g_pending, 0 when the playback must end.
-int script_read_event();
-// Ends a playback (flags and check mark); the stream stays where it is.
+// The recording rules, applied by the wait to every event it delivers.
+void script_record_event(const struct PendingEvent& e);
+// Appends one statement for the event to the recording (periodic: record_run).
+void script_write_event(int kind, int32_t x, int32_t y, int8_t key);
+
+// The Playback command's start: sets the playing flag and checks the item.
+void script_start_playback();
+// Ends a playback: clears the playing flag and the play-one request and removes
+// the check mark; the stream stays where it is.
 void script_stop_playback();
 // The user stops a playback: closes its stream, so the next one starts over.
 void script_close_playback();
+// The Play One command: the wait takes exactly one event from the script.
+void script_play_one();
+// Whether the wait takes its events from the script: playing or a play-one request.
+bool script_has_events();
+// The wait's read: when script_has_events, uses up a play-one request and reads
+// the next event into g_pending. True when it did; false when nothing was asked or
+// the playback has ended (and has been stopped).
+bool script_take_event();
+// 1 when the next scripted event is in g_pending, 0 when the playback must end.
+int script_read_event();
+// Whether a playback's stream is open.
+bool script_playback_open();
+
 // gx_close: closes both streams without writing a pending run.
 void script_close();
 

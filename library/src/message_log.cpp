@@ -11,7 +11,7 @@ MessageLog g_log;
 
 namespace {
 
-constexpr plat::Font kLogFont{plat::Face::Mono, 12};
+constexpr plat::Font kLogFont = kLogLines.font;
 constexpr int kLeftMargin = 5;
 constexpr plat::Color kLogBackground = 0xFFFFFF;
 constexpr plat::Color kLogText = 0x000000;

@@ -37,15 +37,15 @@ void toggle_recording() {
 
 void toggle_playback() {
     if (g_script.playing) {
-        g_script.playing = false;
-        plat::check_menu_item(g_canvas.run_menu, kCmdPlayback, false);
+        // The stop ends a play-one request too: none is left to read the file's first
+        // line once the stream has closed.
+        script_stop_playback();
         script_close_playback();
     } else {
         // The script's own periodic events drive the program while it plays.
         g_run.animating = false;
         g_run.step_requested = false;
-        g_script.playing = true;
-        plat::check_menu_item(g_canvas.run_menu, kCmdPlayback, true);
+        script_start_playback();
     }
 }
 
@@ -80,7 +80,7 @@ void run_command(int32_t id) {
             toggle_playback();
             break;
         case kCmdPlayOne:
-            g_script.play_one = true;
+            script_play_one();
             g_run.animating = false;
             g_run.step_requested = false;
             break;

@@ -4,6 +4,7 @@
 // one's record (g_canvas) but call nothing here.
 #include <string>
 
+#include "environment_run.h"
 #include "library_state.h"
 
 CanvasState g_canvas;
@@ -82,9 +83,9 @@ extern "C" int gx_open(void* instance, void* previous_instance, const char* comm
 
     plat::create_window(kGraphicsClass, "TOVIK Graphics", plat::WindowStyle::Fixed, 0, 0,
                         kCanvasWidth, kCanvasHeight);
-    g_canvas.log =
-        plat::create_window(kLogClass, "TOVIK Text", plat::WindowStyle::Overlapped, 0,
-                            (2 * screen.height) / 3 + 1, screen.width, screen.height / 3);
+    g_canvas.log = plat::create_window(kLogClass, "TOVIK Text", plat::WindowStyle::Overlapped, 0,
+                                       (2 * screen.height) / 3 + 1, screen.width, screen.height / 3,
+                                       &kLogLines);
 
     // The canvas starts black, as a fresh bitmap would; callers clear it first.
     g_canvas.canvas.resize(kCanvasWidth, kCanvasHeight, 0x000000);
@@ -93,6 +94,7 @@ extern "C" int gx_open(void* instance, void* previous_instance, const char* comm
     plat::show_window(g_canvas.log);
     plat::show_window(g_canvas.graphics);
     plat::set_timer(g_canvas.graphics, kFrameTimerId, kFramePeriodMs);
+    environment_run_open();
     return 1;
 }
 

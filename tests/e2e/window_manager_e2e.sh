@@ -67,10 +67,15 @@ wait_until 5 is_state "$graphics" Iconic || fail "the graphics window was not mi
   xdotool windowactivate --sync "$graphics" 2>/dev/null || xdotool windowmap "$graphics"
   wait_until 5 viewable "$graphics" || fail "the graphics window was not restored"
   wait_until 5 is_state "$graphics" Normal || fail "after restoring, WM_STATE is $(wm_state "$graphics")"
-  track_graphics "$graphics"
-  sleep 0.5
-  shoot_drawing_area restored.png
-  same_picture before.png restored.png ||
+  # The window manager may place and paint the restored window a moment later: the
+  # drawing area is looked for where the window now stands until it shows the last
+  # frame, for at most 5 s, before the click below is aimed through that place.
+  restored_shown() {
+    track_graphics "$graphics"
+    shoot_drawing_area restored.png
+    same_picture before.png restored.png
+  }
+  wait_until 5 restored_shown ||
     fail "after minimise and restore the drawing area differs from the last frame in $(compare -metric AE before.png restored.png null: 2>&1) pixels (before.png, restored.png)"
   # The origin is the centre again: a click still lands where it is aimed.
   click_at -100 -50

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The unattended run of a program linked with the headless library: TOVIK_PLAY plays a
 # script from the first wait and ends with a quit, TOVIK_LAST_FRAME saves the last frame,
-# the user's TOVIK.SCR is never read nor written, no private copy stays behind, and a
-# bad value is one line on stderr and exit status 1.
+# the user's TOVIK.SCR is never read nor written, no private copy stays behind (a
+# termination signal included), and a bad value, or a last frame that cannot be written
+# at the end, is one line on stderr and exit status 1.
 #   unattended_test.sh SOURCE_DIR BUILD_DIR WORK_DIR
 set -uo pipefail
 . "$(dirname "$0")/common.sh"
@@ -52,5 +53,27 @@ bad_case "unwritable last frame" "TOVIK_LAST_FRAME=$work/none/last.png" \
 [ ! -e "$work/none" ] || fail "the check of the last frame's path made $work/none"
 cmp -s "$work/run/TOVIK.SCR" "$work/user.scr" || fail "a bad run changed the user's TOVIK.SCR"
 [ -z "$(ls -A "$work/tmp")" ] || fail "a bad run left a private copy: $(ls -A "$work/tmp")"
+
+# ---- A last frame that cannot be written at the end: the status says so ---------
+(cd "$work/run" && TOVIK_PLAY=../moves.scr TOVIK_LAST_FRAME=/dev/full "$example" \
+   >"$work/full.out" 2>"$work/full.err")
+rc=$?
+[ "$rc" -eq 1 ] || fail "a last frame on /dev/full: exit status $rc, expected 1"
+[ "$(cat "$work/full.err")" = "tovik headless: TOVIK_LAST_FRAME=/dev/full: cannot write the last frame" ] ||
+  fail "a last frame on /dev/full: stderr says '$(cat "$work/full.err")'"
+[ "$(cat "$work/full.out")" = "$expected" ] || fail "a last frame on /dev/full: the program did not run to its quit"
+[ -z "$(ls -A "$work/tmp")" ] || fail "a failed last frame left a private copy: $(ls -A "$work/tmp")"
+
+# ---- A termination signal mid-script ends the program and removes the copy -----
+printf 'TOVIK_PERIODIC(100000000);\r\n' >"$work/endless.scr"
+(cd "$work/run" && exec env TOVIK_PLAY=../endless.scr "$example" >/dev/null 2>"$work/term.err") &
+pid=$!
+for _ in $(seq 200); do [ -n "$(ls -A "$work/tmp")" ] && break; sleep 0.05; done
+[ -n "$(ls -A "$work/tmp")" ] || fail "the endless run never made its private copy"
+kill -TERM "$pid"
+wait "$pid"
+rc=$?
+[ "$rc" -eq 143 ] || fail "the endless run ended with status $rc, expected 143 (by the signal)"
+[ -z "$(ls -A "$work/tmp")" ] || fail "the signal left a private copy: $(ls -A "$work/tmp")"
 
 finish unattended_test

@@ -23,6 +23,8 @@ async function playAndCompare(page) {
   const got = await h.playScript(page, want.length);
   const diff = h.firstDifference(got, want);
   assert.equal(diff, null, `the demo's frames in the page differ from tovik-replay's: ${diff}`);
+  // The canvas is drawn only where a frame changed: it must show the last frame whole.
+  assert.equal(await h.canvasHash(page), want.at(-1), 'the canvas shows another picture than the last frame');
   assert.deepEqual(await h.readScript(page), demo, 'the playback changed TOVIK.SCR');
 }
 
@@ -77,6 +79,9 @@ test('a script dropped on the page becomes TOVIK.SCR', { timeout: 60000 }, async
     }, dropped);
     await page.waitForFunction(() => window.tovik.readScript() !== null, null, { timeout: 10000 });
     assert.equal((await h.readScript(page)).toString('latin1'), dropped);
+    // The hint names the playback item as the menu shows it.
+    assert.equal(await page.locator('#tovik-status').innerText(),
+                 `Loaded mine.scr as TOVIK.SCR (${dropped.length} bytes): play it with Run, Playback Script (Ctrl+P).`);
     assert.deepEqual(errors, []);
   } finally {
     await context.close();

@@ -30,7 +30,7 @@ try {
     const context = await s.browser.newContext();
     const page = await context.newPage();
     const t0 = Date.now();
-    await page.goto(s.server.url + 'index.html', { waitUntil: 'commit' });
+    await page.goto(s.server.url + 'index.html' + h.testQuery(), { waitUntil: 'commit' });
     await page.waitForFunction(() => window.tovik && window.tovik.framesShown >= 1, null,
                                { polling: 'raf', timeout: 30000 });
     first.push(Date.now() - t0);

@@ -130,8 +130,12 @@ export async function session() {
   };
 }
 
-// Opens PAGE (index.html by default) of the site in a new context and waits for
-// its first frame. With hashes, every frame's hash is kept by the page.
+// The query that installs the page's test hook window.tovik; with hashes, the page
+// keeps every frame's hash too.
+export const testQuery = ({ hashes = false } = {}) => '?test=1' + (hashes ? '&hashes=1' : '');
+
+// Opens PAGE (index.html by default) of the site in a new context with its test
+// hook and waits for its first frame. With hashes, every frame's hash is kept.
 export async function openPage(s, { page: name = 'index.html', hashes = true, context } = {}) {
   const ctx = context || await s.browser.newContext({ viewport: { width: 1000, height: 900 } });
   const page = await ctx.newPage();
@@ -147,7 +151,7 @@ export async function openPage(s, { page: name = 'index.html', hashes = true, co
       errors.push(`${r.url()}: HTTP ${r.status()}`);
     }
   });
-  await page.goto(s.server.url + name + (hashes ? '?hashes=1' : ''), { waitUntil: 'load' });
+  await page.goto(s.server.url + name + testQuery({ hashes }), { waitUntil: 'load' });
   await page.waitForFunction(() => window.tovik && window.tovik.ready, null, { timeout: 30000 });
   await withTimeout(page.evaluate(() => window.tovik.ready.then(() => true)), 30000,
                     `the first frame of ${name}`);
@@ -194,6 +198,22 @@ export async function clickDevice(page, x, y) {
 }
 
 export const frameHashes = (page) => page.evaluate(() => Array.from(window.tovik.frameHashes));
+
+// The hash of what the drawing canvas shows, as tovik-replay --hashes hashes a frame
+// (fnv1a64x8 over the 0x00RRGGBB pixels, library/platform/frame_hash.h).
+export const canvasHash = (page) => page.evaluate(() => {
+  const c = document.getElementById('tovik-canvas');
+  const rgba = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  const prime = 1099511628211n, basis = 1469598103934665603n, count = rgba.length / 4;
+  const fold = (h, v) => BigInt.asUintN(64, (h ^ v) * prime);
+  const lane = Array.from({ length: 8 }, (_, k) => basis ^ BigInt(k));
+  for (let i = 0; i < count; ++i) {
+    const p = (rgba[4 * i] << 16) | (rgba[4 * i + 1] << 8) | rgba[4 * i + 2];
+    lane[i % 8] = fold(lane[i % 8], BigInt(p));
+  }
+  const h = lane.reduce(fold, basis ^ BigInt(count));
+  return 'fnv1a64x8:' + h.toString(16).padStart(16, '0');
+});
 export const framesShown = (page) => page.evaluate(() => window.tovik.framesShown);
 
 export async function readScript(page) {

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../frame_diff.h"
+
 namespace plat::fltk {
 namespace {
 
@@ -217,11 +219,12 @@ void WindowPixels::present(const Surface& s, int top, int scale) {
         sent_valid_ = true;
         return;
     }
-    // Each row that differs is taken; the band from the first to the last is sent.
-    size_t row_bytes = size_t(s.width) * sizeof(uint32_t);
+    // Each row that differs is taken whole; the band from the first to the last is
+    // sent across the window's width, in one put.
     int first = -1, last = -1;
     for (int y = 0; y < s.height; ++y) {
-        if (std::memcmp(s.row(y), sent_row(y), row_bytes) == 0) continue;
+        const Span changed = changed_span(s.row(y), sent_row(y), s.width);
+        if (changed.left >= changed.right) continue;
         take_rows(s, scale, 0, s.width, y, y + 1);
         if (first < 0) first = y;
         last = y + 1;

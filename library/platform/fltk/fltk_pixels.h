@@ -1,19 +1,23 @@
 // The desktop backend's presentation: getting a window's surface onto the X
 // server cheaply.
 //
-// Each window keeps the image it sends, enlarged by the scale factor (pixel
-// replication) and in the server's pixel format, and above scale 1 a copy of what
-// it last sent in library pixels (at scale 1 the image is that copy). A present
-// compares the surface with that copy row by row, takes only the rows that
-// changed and sends the band from the first to the last, or nothing at all; a
-// repaint sends a rectangle from the surface whatever was sent before (the server
-// lost it).
+// Implemented: each window keeps the image it sends, enlarged by the scale factor
+// (pixel replication) and in the server's pixel format, and above scale 1 a copy
+// of what it last sent in library pixels (at scale 1 the image is that copy). A
+// present compares the surface with that copy row by row (changed_span,
+// frame_diff.h), takes only the rows that changed and sends the band from the
+// first to the last, or nothing at all; a repaint sends a rectangle from the
+// surface whatever was sent before (the server lost it).
 //
 // The image lives in shared memory (MIT-SHM) when the server offers it on a local
 // display and TOVIK_NO_SHM is unset (or 0); otherwise it goes through the socket
 // with XPutImage. Displays that are not 24-bit TrueColor with 32-bit pixels get
 // the image converted by fl_draw_image. The pixels on screen are the same on
 // every path.
+//
+// Lacking: narrower puts than the band's full width (a changed row is taken and
+// sent whole); keeping a server's image across a change of the window's size
+// (the next present sends everything).
 #pragma once
 
 #include <X11/Xlib.h>
@@ -47,9 +51,6 @@ class WindowPixels {
     // Frees the image (the window is gone or its size changed); the next present
     // sends everything.
     void release();
-
-    // How the last image was sent; for tests and figures.
-    PixelPath path() const { return path_; }
 
   private:
     bool fit(const Surface& s, int scale);

@@ -1,8 +1,7 @@
-// Controls of the headless backend that the headless test interface
-// (headless_control.cpp) reaches through.
+// Controls of the headless backend, for the library's headless side
+// (library/headless/: the test interface and the unattended run), which reaches the
+// backend only through these.
 #pragma once
-
-#include <string>
 
 #include "../backend.h"
 
@@ -22,9 +21,14 @@ struct Shown {
 Shown shown(const WindowRecord& w);
 
 using PresentHook = void (*)(const Shown& shown, void* user);
+// The idle hook runs each time a wait would block, before the clock jumps; the
+// stall handler when nothing can ever end the wait, before wait_input reports that
+// it stalled. Either may post input, which then ends the wait.
 void set_idle_hook(IdleHook hook, void* user);
 void set_stall_handler(StallHandler handler, void* user);
 void set_present_hook(PresentHook hook, void* user);
+// Whether a tool set an idle hook or a stall handler: it then drives the waits itself.
+bool driven_by_hooks();
 
 int present_count();
 
@@ -35,13 +39,5 @@ void set_present_in_place(bool on);
 // The user's own actions on a window.
 void set_minimised(WindowId w, bool minimised);
 void hide(WindowId w);
-
-// The unattended run that TOVIK_PLAY and TOVIK_LAST_FRAME ask for (tovik_headless.h),
-// defined beside the test interface, which reaches the library's script file. The
-// backend starts it once, before it creates its first window, unless a tool has set an
-// idle hook or a stall handler of its own, and finishes it when the process exits. Each
-// returns "" or the one line that says which value is bad.
-std::string start_unattended_run();
-std::string finish_unattended_run();
 
 }  // namespace plat::headless

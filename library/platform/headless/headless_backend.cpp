@@ -4,15 +4,11 @@
 // area are settable (default 1024 x 768 and 601 x 501); a sizable window's
 // drawing area is its outer size. The clock is virtual: it starts at 0 and moves
 // only when a wait blocks, straight to the next timer deadline. Input is whatever the test
-// interface posts, plus what an idle hook feeds when a wait would block. A window can show the
-// frame it was presented from in place, without a copy (set_present_in_place), for tools that read
-// it only while the frame is current. With TOVIK_PLAY or TOVIK_LAST_FRAME in the environment it
-// starts the unattended run (headless.h) and ends the process with status 1 and one line on stderr
-// when a value is bad: the tool's behaviour, which the library itself never has. Lacks: nothing is
+// interface posts, plus what an idle hook or a stall handler feeds when a wait would block. A
+// window can show the frame it was presented from in place, without a copy
+// (set_present_in_place), for tools that read it only while the frame is current. A wait that
+// nothing can ever end is reported to the caller (stalled), never ended here. Lacks: nothing is
 // shown anywhere; decorations have no size.
-#include <cstdio>
-#include <cstdlib>
-
 #include "headless.h"
 
 namespace plat {
@@ -33,33 +29,6 @@ struct HeadlessState {
 };
 HeadlessState g_headless;
 
-void fail_unattended(const std::string& error) {
-    std::fprintf(stderr, "tovik headless: %s\n", error.c_str());
-}
-
-// At exit, after the program's own end: a last frame that cannot be saved still makes
-// the exit status say so.
-void finish_unattended() {
-    std::string error = headless::finish_unattended_run();
-    if (error.empty()) return;
-    fail_unattended(error);
-    std::fflush(nullptr);
-    std::_Exit(1);
-}
-
-void start_unattended_once() {
-    static bool started = false;
-    if (started) return;
-    started = true;
-    if (g_headless.idle_hook || g_headless.stall_handler) return;  // the tool drives the backend
-    std::string error = headless::start_unattended_run();
-    if (!error.empty()) {
-        fail_unattended(error);
-        std::exit(1);
-    }
-    std::atexit(finish_unattended);
-}
-
 }  // namespace
 
 namespace backend {
@@ -69,7 +38,6 @@ int64_t now_ms() { return g_headless.clock; }
 Extent screen_size() { return g_headless.screen; }
 
 void create_window(WindowRecord& w) {
-    start_unattended_once();
     if (w.style == WindowStyle::Fixed) {
         w.client_width = g_headless.client.width;
         w.client_height = g_headless.client.height;
@@ -97,24 +65,23 @@ void present(WindowRecord& w, const Surface& frame) {
 
 void poll() {}
 
-void wait_input(int64_t deadline_ms) {
+WaitResult wait_input(int64_t deadline_ms) {
     if (g_headless.idle_hook) {
         g_headless.idle_hook(g_headless.idle_user);
-        if (queue_has_messages()) return;
+        if (queue_has_messages()) return {};
     }
     if (deadline_ms >= 0) {
         if (deadline_ms > g_headless.clock) g_headless.clock = deadline_ms;
-        return;
+        return {};
     }
-    const char* message =
+    const char* why =
         "tovik headless: the wait can never end: no input is queued, no idle hook fed any, "
         "and no timer tick can end it";
     if (g_headless.stall_handler) {
-        g_headless.stall_handler(message, g_headless.stall_user);
-        if (queue_has_messages()) return;
+        g_headless.stall_handler(why, g_headless.stall_user);
+        if (queue_has_messages()) return {};
     }
-    std::fprintf(stderr, "%s\n", message);
-    std::abort();
+    return WaitResult{true, why};
 }
 
 }  // namespace backend
@@ -133,6 +100,8 @@ void set_stall_handler(StallHandler handler, void* user) {
     g_headless.stall_handler = handler;
     g_headless.stall_user = user;
 }
+
+bool driven_by_hooks() { return g_headless.idle_hook || g_headless.stall_handler; }
 
 void set_present_hook(PresentHook hook, void* user) {
     g_headless.present_hook = hook;

@@ -1,15 +1,20 @@
-// Browser backend: the program runs in a web page, built with emscripten.
+// Browser backend: the program runs in a web page, built with emscripten. The
+// page's side is the --pre-js files beside this one (page.js lists them); before
+// the program starts they ask for the numbers they share with this file
+// (tovik_web_backend_facts), so that nothing is written twice.
 //
 // Implemented:
 //  - Windows: the first Fixed window is the page's drawing canvas (#tovik-canvas),
-//    its drawing area 601 x 501 as on the desktop, its menu bar the page's menu bar
-//    above it, its title the page's title. The first Overlapped window is the log
-//    panel below it (#tovik-log-canvas), as wide as the canvas and 25 lines of the
-//    12-pixel fixed-pitch face tall, its title the panel's caption. Pixels are shown
-//    1:1, enlarged by whole pixels on high-density screens, never smoothed.
-//  - Menus: the menu bar with its popups as page elements (web_page.js):
-//    mnemonics, the shortcut text, separators, grayed items, check marks from our
-//    flags. Choosing an item posts Command with its id.
+//    its drawing area kDrawingAreaWidth x kDrawingAreaHeight as on the desktop, its
+//    menu bar the page's menu bar above it, its title the page's title. The first
+//    Overlapped window is the log panel below it (#tovik-log-canvas), as wide as the
+//    canvas and as tall as the lines of text it was created to show (TextLines),
+//    its title the panel's caption. Pixels are shown 1:1, enlarged by whole pixels
+//    on high-density screens, never smoothed.
+//  - Menus: the menu bar with its popups as page elements (page_menus.js):
+//    mnemonics, separators, grayed items, check marks from our flags, and the
+//    shortcut "Ctrl+" and each item's control_key, whose keys the page keeps from
+//    the browser. Choosing an item posts Command with its id.
 //  - Input: left button down on the canvas posts LButtonDown at the canvas pixel
 //    under it; keys typed while the page has the focus post KeyDown (virtual key
 //    code, typed byte or -1) and KeyUp to the graphics window, held keys repeat
@@ -18,14 +23,17 @@
 //  - Waiting: wait_input suspends the program and returns to the browser
 //    (Asyncify) until input arrives or the deadline passes: an idle page uses no
 //    CPU. A program that runs without waiting (a playback) hands the browser a
-//    turn every 16 ms from poll, so the page shows its frames and takes input.
+//    turn every kTurnEveryMs from poll, so the page shows its frames and takes input.
 //  - Showing: present keeps the frame in the window's surface; the canvases are
 //    drawn from the surfaces when the program hands the browser its turn, which is
-//    the only time a browser shows anything.
-//  - The page's test hook window.tovik (web_page.js); with ?hashes=1 in the URL
-//    every frame presented is hashed as tovik-replay --hashes hashes it.
+//    the only time a browser shows anything, and only where they changed
+//    (frame_diff.h).
+//  - The page's test hook window.tovik, installed when the URL asks (?test=1;
+//    page_test_hook.js); with ?hashes=1 too, every frame presented is hashed as
+//    tovik-replay --hashes hashes it.
 //  - The script file lives in the program's file system; the page keeps it across
-//    reloads (web_page.js).
+//    reloads, saves and loads it (page_script.js), under the name the library
+//    gives (library/web/page_facts.cpp).
 //  - Text: the glyph atlases, fetched by size at their first use (web_atlas.cpp).
 //
 // Lacking:
@@ -39,63 +47,61 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "../backend.h"
+#include "../frame_diff.h"
 #include "../frame_hash.h"
 
-// The page's side (web_page.js, TovikWeb). Roles: 0 the canvas, 1 the log panel.
+// The page's side (TovikWeb, page_*.js). A role names a page element: kGraphics the
+// canvas, kLog the log panel.
 // The JavaScript bodies stay as written: clang-format would read them as C++.
 // clang-format off
-EM_JS(int, tovik_web_hashes_wanted, (), { return TovikWeb.hashesWanted() ? 1 : 0; });
+EM_JS(int, tovik_web_hashes_wanted, (), { return TovikWeb.hashFrames ? 1 : 0; });
 EM_JS(void, tovik_web_screen, (int* width, int* height), {
-    var size = TovikWeb.screenSize();
+    var size = TovikWeb.windows.screenSize();
     HEAP32[width >> 2] = size[0];
     HEAP32[height >> 2] = size[1];
 });
 EM_JS(void, tovik_web_create, (int role, const char* title, int width, int height), {
-    TovikWeb.createWindow(role, UTF8ToString(title), width, height);
+    TovikWeb.windows.create(role, UTF8ToString(title), width, height);
 });
-EM_JS(void, tovik_web_show, (int role), { TovikWeb.showWindow(role); });
-EM_JS(void, tovik_web_destroy, (int role), { TovikWeb.destroyWindow(role); });
-EM_JS(void, tovik_web_menu_begin, (), { TovikWeb.menuBegin(); });
-EM_JS(void, tovik_web_menu_title, (const char* text), { TovikWeb.menuTitle(UTF8ToString(text)); });
-EM_JS(void, tovik_web_menu_item, (const char* text, int id, int flags), {
-    TovikWeb.menuItem(UTF8ToString(text), id, flags);
+EM_JS(void, tovik_web_show, (int role), { TovikWeb.windows.show(role); });
+EM_JS(void, tovik_web_destroy, (int role), { TovikWeb.windows.destroy(role); });
+EM_JS(void, tovik_web_menu_begin, (), { TovikWeb.menus.begin(); });
+EM_JS(void, tovik_web_menu_title, (const char* text), { TovikWeb.menus.title(UTF8ToString(text)); });
+EM_JS(void, tovik_web_menu_item, (const char* label, int id, int flags, int control_key), {
+    TovikWeb.menus.item(UTF8ToString(label), id, flags, control_key);
 });
-EM_JS(void, tovik_web_menu_end, (), { TovikWeb.menuEnd(); });
-EM_JS(void, tovik_web_blit, (int role, const uint32_t* rgba, int width, int top, int bottom), {
-    TovikWeb.blit(role, rgba, width, top, bottom);
+EM_JS(void, tovik_web_menu_end, (), { TovikWeb.menus.end(); });
+EM_JS(void, tovik_web_blit, (int role, const uint8_t* rgba, int width, int left, int top, int right, int bottom), {
+    TovikWeb.windows.blit(role, rgba, width, left, top, right, bottom);
 });
-EM_JS(void, tovik_web_frame, (const char* hash), { TovikWeb.frameShown(hash ? UTF8ToString(hash) : null); });
-EM_JS(int, tovik_web_take_input, (int32_t* message), { return TovikWeb.takeInput(message); });
-EM_JS(void, tovik_web_turn_ending, (int idle), { TovikWeb.turnEnding(idle !== 0); });
+EM_JS(void, tovik_web_frame, (const char* hash), { TovikWeb.windows.frameShown(hash ? UTF8ToString(hash) : null); });
+EM_JS(int, tovik_web_take_input, (int32_t* message), { return TovikWeb.turns.takeInput(message); });
+EM_JS(void, tovik_web_turn_ending, (int idle), { TovikWeb.turns.turnEnding(idle !== 0); });
 // Suspends the program until input arrives or timeout_ms passes (-1: no timeout;
 // 0: only the browser's turn).
 EM_JS(void, tovik_web_sleep, (int timeout_ms), {
-    Asyncify.handleSleep(function(wakeUp) { TovikWeb.sleep(timeout_ms, wakeUp); });
+    Asyncify.handleSleep(function(wakeUp) { TovikWeb.turns.sleep(timeout_ms, wakeUp); });
 });
 // clang-format on
 
 namespace plat {
 namespace {
 
-constexpr int kLogLines = 25;
-constexpr Font kLogFont{Face::Mono, 12};
-constexpr int kRoles = 2;  // the canvas and the log panel
+enum Role { kGraphics, kLog, kRoles };
 constexpr int kNowhere = -1;
 constexpr int64_t kTurnEveryMs = 16;  // a running program hands the browser a turn this often
+constexpr uint32_t kNeverShown = 0xFF000000u;  // no surface pixel (0x00RRGGBB) is this
 
-// The messages web_page.js posts, by number.
-static_assert(int(Msg::Close) == 4 && int(Msg::LButtonDown) == 6 && int(Msg::KeyDown) == 7 &&
-              int(Msg::KeyUp) == 8 && int(Msg::Command) == 10);
-static_assert(kMenuChecked == 1 && kMenuGrayed == 2 && kMenuSeparator == 4);
-
-// What a page element shows of a window, and which of its rows changed since.
+// What a page element shows of a window, and which of its rows may have changed since.
 struct Shown {
     WindowId window = kNoWindow;
-    std::vector<uint32_t> rgba;  // the page's pixel order: R, G, B, A bytes
-    int top = 0, bottom = 0;     // rows to draw again
+    std::vector<uint32_t> xrgb;  // what the element shows, as surfaces hold pixels
+    std::vector<uint8_t> rgba;   // the same in the page's byte order R, G, B, A
+    int top = 0, bottom = 0;     // rows to look at again
     bool menu_changed = false;
 };
 
@@ -131,13 +137,46 @@ void send_menu(const WindowRecord& r) {
         for (const MenuItem& title : *bar) {
             if (title.flags & kMenuSeparator) continue;
             tovik_web_menu_title(title.text.c_str());
-            if (const std::vector<MenuItem>* popup =
-                    title.popup ? menu_items(title.popup) : nullptr)
-                for (const MenuItem& item : *popup)
-                    tovik_web_menu_item(item.text.c_str(), item.id, int(item.flags));
+            const std::vector<MenuItem>* popup = title.popup ? menu_items(title.popup) : nullptr;
+            if (!popup) continue;
+            for (const MenuItem& item : *popup) {
+                // The page writes the shortcut from control_key: the label is the text
+                // before the tab.
+                std::string label = item.text.substr(0, item.text.find('\t'));
+                tovik_web_menu_item(label.c_str(), item.id, int(item.flags),
+                                    static_cast<unsigned char>(item.control_key));
+            }
         }
     }
     tovik_web_menu_end();
+}
+
+// Draws into the page element of role what differs there from `from` in the rows
+// marked since the last time: a frame like the one shown (a halted program, a title
+// screen) costs the browser nothing.
+void show_rows(int role, Shown& s, const Surface& from) {
+    int top = std::min(s.top, from.height), bottom = std::min(s.bottom, from.height);
+    s.top = s.bottom = 0;
+    if (s.xrgb.size() != from.pixels.size()) {
+        s.xrgb.assign(from.pixels.size(), kNeverShown);
+        s.rgba.assign(from.pixels.size() * 4, 0);
+    }
+    Rect box = changed_box(from.pixels.data(), s.xrgb.data(), from.width, top, bottom);
+    if (is_empty(box)) return;
+    for (int64_t y = box.top; y < box.bottom; ++y) {
+        size_t row = size_t(y) * size_t(from.width);
+        for (int64_t x = box.left; x < box.right; ++x) {
+            uint32_t c = from.pixels[row + size_t(x)];
+            uint8_t* p = &s.rgba[(row + size_t(x)) * 4];
+            p[0] = uint8_t(c >> 16);
+            p[1] = uint8_t(c >> 8);
+            p[2] = uint8_t(c);
+            p[3] = 255;
+            s.xrgb[row + size_t(x)] = c;
+        }
+    }
+    tovik_web_blit(role, s.rgba.data(), from.width, int(box.left), int(box.top), int(box.right),
+                   int(box.bottom));
 }
 
 // Draws what changed into the page elements: done before every turn of the browser.
@@ -150,30 +189,7 @@ void show_changes() {
             s.menu_changed = false;
             send_menu(*r);
         }
-        if (s.top >= s.bottom) continue;
-        const Surface& surface = r->surface;
-        int top = std::min(s.top, surface.height), bottom = std::min(s.bottom, surface.height);
-        s.rgba.resize(surface.pixels.size());
-        // Only the rows that differ from what the element shows are drawn again: a
-        // frame like the last (a halted or a title screen) costs the browser nothing.
-        int first = bottom, last = top;
-        for (int y = top; y < bottom; ++y) {
-            const uint32_t* from = surface.row(y);
-            uint32_t* to = s.rgba.data() + size_t(y) * size_t(surface.width);
-            bool differs = false;
-            for (int x = 0; x < surface.width; ++x) {
-                uint32_t c = from[x];  // 0x00RRGGBB to the bytes R, G, B, 255
-                uint32_t p =
-                    0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
-                differs |= p != to[x];
-                to[x] = p;
-            }
-            if (!differs) continue;
-            first = std::min(first, y);
-            last = y + 1;
-        }
-        if (first < last) tovik_web_blit(i, s.rgba.data(), surface.width, first, last);
-        s.top = s.bottom = 0;
+        if (s.top < s.bottom) show_rows(i, s, r->surface);
     }
 }
 
@@ -202,6 +218,23 @@ void browser_turn(int timeout_ms) {
 
 }  // namespace plat
 
+// Called by the page before the program starts: the numbers the page and this file
+// share, as JSON (the roles, the messages the page posts [role, kind, a, b], the
+// menu flags).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* tovik_web_backend_facts() {
+    using namespace plat;
+    static char json[320];
+    std::snprintf(json, sizeof json,
+                  "{\"roles\":{\"graphics\":%d,\"log\":%d},"
+                  "\"messages\":{\"close\":%d,\"buttonDown\":%d,\"keyDown\":%d,\"keyUp\":%d,"
+                  "\"command\":%d},"
+                  "\"menuFlags\":{\"checked\":%u,\"grayed\":%u,\"separator\":%u}}",
+                  int(kGraphics), int(kLog), int(Msg::Close), int(Msg::LButtonDown),
+                  int(Msg::KeyDown), int(Msg::KeyUp), int(Msg::Command), unsigned(kMenuChecked),
+                  unsigned(kMenuGrayed), unsigned(kMenuSeparator));
+    return json;
+}
+
 // Called by the page when the program's main has returned: what it drew last is shown.
 extern "C" EMSCRIPTEN_KEEPALIVE void tovik_web_program_ended() { plat::show_changes(); }
 
@@ -223,15 +256,17 @@ void create_window(WindowRecord& r) {
         g_web.hashes = tovik_web_hashes_wanted() != 0;
         g_web.last_turn = now_ms();
     }
-    int role = r.style == WindowStyle::Fixed ? 0 : 1;
+    int role = r.style == WindowStyle::Fixed ? kGraphics : kLog;
     if (g_web.roles[role].window != kNoWindow) role = kNowhere;
     if (r.style == WindowStyle::Fixed) {
         r.client_width = kDrawingAreaWidth;
         r.client_height = kDrawingAreaHeight;
-    } else {
-        int line = std::max(font_metrics(kLogFont).line_height(), 1);
+    } else if (r.lines.count > 0) {  // every line it keeps, below the canvas
         r.client_width = kDrawingAreaWidth;
-        r.client_height = kLogLines * line;
+        r.client_height = r.lines.count * std::max(font_metrics(r.lines.font).line_height(), 1);
+    } else {
+        r.client_width = r.width;
+        r.client_height = r.height;
     }
     if (role == kNowhere) return;
     g_web.roles[role].window = r.id;
@@ -251,7 +286,7 @@ void destroy_window(WindowRecord& r) {
 }
 
 void menu_changed(WindowRecord& r) {
-    if (int role = role_of(r); role == 0) g_web.roles[role].menu_changed = true;
+    if (int role = role_of(r); role == kGraphics) g_web.roles[role].menu_changed = true;
 }
 
 void surface_changed(WindowRecord& r, Rect area) {
@@ -264,7 +299,7 @@ void present(WindowRecord& r, const Surface& frame) {
     int role = role_of(r);
     if (role == kNowhere) return;
     mark_rows(g_web.roles[role], 0, r.surface.height, r.surface.height);
-    if (role != 0) return;
+    if (role != kGraphics) return;
     if (!g_web.hashes) return tovik_web_frame(nullptr);
     const std::vector<uint32_t>& p = r.surface.pixels;
     char hash[64];
@@ -278,16 +313,17 @@ void poll() {
     if (now_ms() - g_web.last_turn >= kTurnEveryMs) browser_turn(0);
 }
 
-void wait_input(int64_t deadline_ms) {
+WaitResult wait_input(int64_t deadline_ms) {
     take_input();
-    if (queue_has_messages()) return;
+    if (queue_has_messages()) return {};
     int timeout = -1;
     if (deadline_ms >= 0) {
         int64_t left = deadline_ms - now_ms();
-        if (left <= 0) return;
+        if (left <= 0) return {};
         timeout = int(std::min<int64_t>(left, 1 << 30));
     }
     browser_turn(timeout);
+    return {};
 }
 
 }  // namespace backend

@@ -1,18 +1,11 @@
 // The headless test interface (tovik_headless.h): feeds input as the platform's
-// messages, runs the virtual clock, and reads back windows, menu and log; and the
-// unattended run of a program (TOVIK_PLAY, TOVIK_LAST_FRAME). Linked only with the
-// headless backend. It sees the library only through library_access.h.
-#include <stdlib.h>
-
+// messages, runs the virtual clock, and reads back windows, menu and log. Linked
+// only into the headless library; it sees the library only through
+// library_access.h and the backend only through headless.h.
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <string>
 
-#include "../../src/library_access.h"
-#include "headless.h"
+#include "headless/headless.h"
+#include "library_access.h"
 #include "tovik_headless.h"
 
 namespace {
@@ -56,99 +49,7 @@ void forward_present(const plat::headless::Shown& shown, void*) {
     if (g_present_hook) g_present_hook(shown.pixels, shown.width, shown.height, g_present_user);
 }
 
-// ---- The unattended run ------------------------------------------------------
-
-struct UnattendedRun {
-    bool playback_started = false;
-    std::string directory;   // private directory holding the copy of the script
-    std::string script;      // that copy, which the library reads as its script file
-    std::string last_frame;  // where the last frame goes at exit, absolute
-};
-UnattendedRun g_unattended;
-
-// The first wait that would block presses Ctrl+P. A playing script never lets a wait
-// block, so every later one waits for live input after the script has ended: it gets
-// a quit.
-void unattended_idle(void*) {
-    if (!g_unattended.playback_started) {
-        g_unattended.playback_started = true;
-        lib::post_playback_command();
-    } else {
-        plat::post_quit();
-    }
-}
-
-std::string bad_value(const char* name, const char* value, const std::string& why) {
-    return std::string(name) + "=" + value + ": " + why;
-}
-
-// Fails now rather than at exit when the file cannot be written; leaves no file behind.
-std::string check_last_frame(const char* path) {
-    std::error_code ec;
-    bool existed = std::filesystem::exists(path, ec);
-    FILE* f = std::fopen(path, "ab");
-    if (!f) {
-        return bad_value("TOVIK_LAST_FRAME", path,
-                         std::string("cannot write: ") + std::strerror(errno));
-    }
-    std::fclose(f);
-    if (!existed) std::remove(path);
-    g_unattended.last_frame = std::filesystem::absolute(path, ec).string();
-    return "";
-}
-
-std::string copy_script(const char* path) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec))
-        return bad_value("TOVIK_PLAY", path,
-                         ec ? "cannot read the script: " + ec.message()
-                            : std::string("the script is not a file"));
-    std::string dir = (fs::temp_directory_path(ec) / "tovik-play-XXXXXX").string();
-    if (ec || !mkdtemp(dir.data()))
-        return bad_value("TOVIK_PLAY", path, "cannot make a private directory for the script");
-    fs::path copy = fs::path(dir) / lib::kScriptFileName;
-    fs::copy_file(path, copy, ec);
-    if (ec) {
-        fs::remove_all(dir, ec);
-        return bad_value("TOVIK_PLAY", path, "cannot read the script: " + ec.message());
-    }
-    g_unattended.directory = dir;
-    g_unattended.script = copy.string();
-    return "";
-}
-
 }  // namespace
-
-std::string plat::headless::start_unattended_run() {
-    const char* play = std::getenv("TOVIK_PLAY");
-    const char* frame = std::getenv("TOVIK_LAST_FRAME");
-    if (frame && *frame) {
-        std::string error = check_last_frame(frame);
-        if (!error.empty()) return error;
-    }
-    if (play && *play) {
-        std::string error = copy_script(play);
-        if (!error.empty()) return error;
-        lib::use_script_file(g_unattended.script.c_str());
-        plat::headless::set_idle_hook(unattended_idle, nullptr);
-    }
-    return "";
-}
-
-std::string plat::headless::finish_unattended_run() {
-    std::string error;
-    if (!g_unattended.last_frame.empty() &&
-        !tvh_save_window_png(TVH_GRAPHICS, g_unattended.last_frame.c_str()))
-        error = "TOVIK_LAST_FRAME=" + g_unattended.last_frame + ": cannot write the last frame";
-    if (!g_unattended.directory.empty()) {
-        lib::use_script_file(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(g_unattended.directory, ec);
-        g_unattended.directory.clear();
-    }
-    return error;
-}
 
 extern "C" {
 

@@ -1,0 +1,107 @@
+// The run from a private copy of a script (private_script_run.h). It reaches the
+// library through library_access.h and the backend through its idle hook.
+#include "private_script_run.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+
+#include "files.h"
+#include "headless/headless.h"
+#include "library_access.h"
+#include "process_guard.h"
+
+namespace headless {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct PrivateScriptRun {
+    bool on = false;
+    bool started = false;  // the Playback command is posted
+    bool ended = false;    // the script has ended: every wait that would block gets a quit
+    ScriptRunHooks hooks;
+    std::string directory;  // the private directory
+    std::string copy;       // the copy of the script in it, the library's script file
+    int lock = -1;
+};
+PrivateScriptRun g_run;
+
+void on_idle(void*) {
+    if (!g_run.started) {
+        g_run.started = true;
+        if (g_run.hooks.started) g_run.hooks.started(g_run.hooks.user);
+        lib::post_playback_command();
+        return;
+    }
+    if (!g_run.ended) {
+        g_run.ended = true;
+        if (g_run.hooks.ended) g_run.hooks.ended(g_run.hooks.user);
+    }
+    plat::post_quit();
+}
+
+ScriptRunFailure failed(ScriptRunFailure::Step step, std::string reason, std::string place = "") {
+    return ScriptRunFailure{step, std::move(reason), std::move(place)};
+}
+
+// Removes what a run made, in the reverse order.
+void remove_directory() {
+    guard::forget_on_fatal_signal();
+    std::error_code ec;
+    if (!g_run.directory.empty()) fs::remove_all(g_run.directory, ec);
+    guard::unlock(g_run.lock);
+    g_run.lock = -1;
+    g_run.directory.clear();
+    g_run.copy.clear();
+}
+
+}  // namespace
+
+ScriptRunFailure start_private_script_run(const char* script, const char* prefix,
+                                          const ScriptRunHooks& hooks) {
+    end_private_script_run();
+    std::error_code ec;
+    if (!fs::is_regular_file(script, ec))
+        return ec ? failed(ScriptRunFailure::kUnreadable, ec.message())
+                  : failed(ScriptRunFailure::kNotAFile, "");
+
+    std::string base = fs::temp_directory_path(ec).string();
+    std::string named = std::string(prefix) + guard::process_id() + "-";
+    if (!ec) guard::remove_stale(base, prefix);
+    g_run.directory = plat::files::make_private_directory(named.c_str());
+    if (g_run.directory.empty())
+        return failed(ScriptRunFailure::kNoDirectory, std::strerror(errno),
+                      ec ? "the temporary directory" : base);
+    g_run.lock = guard::lock(g_run.directory);
+    g_run.copy = (fs::path(g_run.directory) / lib::kScriptFileName).string();
+    guard::remove_on_fatal_signal(g_run.directory, g_run.copy);
+    fs::copy_file(script, g_run.copy, ec);
+    if (ec) {
+        ScriptRunFailure f = failed(ScriptRunFailure::kNoCopy, ec.message(), g_run.directory);
+        remove_directory();
+        return f;
+    }
+
+    g_run.on = true;
+    g_run.started = g_run.ended = false;
+    g_run.hooks = hooks;
+    lib::use_script_file(g_run.copy.c_str());
+    plat::headless::set_idle_hook(on_idle, nullptr);
+    return {};
+}
+
+void stop_private_script_playback() {
+    if (g_run.on && g_run.started && !g_run.ended) lib::post_playback_command();
+}
+
+void end_private_script_run() {
+    if (!g_run.on) return;
+    g_run.on = false;
+    plat::headless::set_idle_hook(nullptr, nullptr);
+    lib::use_script_file(nullptr);
+    remove_directory();
+}
+
+}  // namespace headless

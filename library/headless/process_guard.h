@@ -1,0 +1,31 @@
+// What a private directory needs of the system beyond files.h: the process id in its
+// name, a lock held while the process lives, its removal when a fatal signal ends the
+// process, and the removal of those that processes killed outright left behind.
+// Chosen when linking, as files.h is: process_guard_posix.cpp (Linux).
+#pragma once
+
+#include <string>
+
+namespace headless::guard {
+
+// This process's id, as a directory's name carries it.
+std::string process_id();
+
+// Locks dir while this process lives (the lock goes with the process, however it
+// ends), so that remove_stale never takes a directory in use. Returns what unlock
+// takes; a directory that cannot be locked is simply not locked.
+int lock(const std::string& dir);
+void unlock(int lock);
+
+// Removes the directories in base named prefix, a process id, '-' and a unique end
+// that belong to this user, whose process has ended and whose lock nobody holds.
+void remove_stale(const std::string& base, const std::string& prefix);
+
+// From now until forget_on_fatal_signal, an interrupt, termination, hang-up, quit,
+// broken pipe or abort removes file and then dir, and the process then ends by that
+// signal as it would have. Signals that the process ignores or handles itself are
+// left as they are.
+void remove_on_fatal_signal(const std::string& dir, const std::string& file);
+void forget_on_fatal_signal();
+
+}  // namespace headless::guard

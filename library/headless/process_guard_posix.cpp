@@ -1,0 +1,111 @@
+// A private directory's guards on a POSIX system: flock for the lock, signal
+// handlers for the fatal signals, and /proc for a process that has ended but is
+// not yet reaped.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "process_guard.h"
+
+namespace headless::guard {
+namespace {
+
+// What a fatal signal removes. Set before armed, and read only while it is.
+std::string g_dir, g_file;
+volatile sig_atomic_t g_armed = 0;
+
+void on_fatal_signal(int sig) {
+    if (g_armed) {
+        g_armed = 0;
+        ::unlink(g_file.c_str());  // unlink and rmdir only: safe in a signal handler
+        ::rmdir(g_dir.c_str());
+    }
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+void catch_fatal_signals() {
+    static bool caught = false;
+    if (caught) return;
+    caught = true;
+    struct sigaction ours {};
+    ours.sa_handler = on_fatal_signal;
+    sigemptyset(&ours.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGABRT}) {
+        struct sigaction now {};
+        if (::sigaction(sig, nullptr, &now) != 0) continue;
+        bool by_default = !(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_DFL;
+        if (by_default) ::sigaction(sig, &ours, nullptr);
+    }
+}
+
+// A process has ended when there is none of that number, or when it has exited
+// and waits only to be reaped (a zombie: killed outright under a parent that has
+// not yet waited for it, as `timeout -s KILL` leaves it for a moment).
+bool process_has_ended(pid_t pid) {
+    if (pid <= 0) return false;
+    if (::kill(pid, 0) != 0) return errno == ESRCH;
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    FILE* f = std::fopen(path, "r");
+    if (!f) return false;
+    char text[512];
+    size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    text[n] = '\0';
+    const char* name_end = std::strrchr(text, ')');  // "PID (NAME) STATE ..."
+    return name_end && name_end[1] == ' ' && (name_end[2] == 'Z' || name_end[2] == 'X');
+}
+
+}  // namespace
+
+std::string process_id() { return std::to_string(::getpid()); }
+
+int lock(const std::string& dir) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) ::flock(fd, LOCK_EX);
+    return fd;
+}
+
+void unlock(int lock) {
+    if (lock >= 0) ::close(lock);
+}
+
+void remove_stale(const std::string& base, const std::string& prefix) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(base, ec)) {
+        std::string name = e.path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        pid_t pid = pid_t(std::atol(name.c_str() + prefix.size()));
+        struct stat st;
+        if (!process_has_ended(pid) || ::lstat(e.path().c_str(), &st) != 0 ||
+            !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+            continue;
+        int fd = ::open(e.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) fs::remove_all(e.path(), ec);  // no owner holds it
+        ::close(fd);
+    }
+}
+
+void remove_on_fatal_signal(const std::string& dir, const std::string& file) {
+    g_armed = 0;
+    g_dir = dir;
+    g_file = file;
+    g_armed = 1;
+    catch_fatal_signals();
+}
+
+void forget_on_fatal_signal() { g_armed = 0; }
+
+}  // namespace headless::guard

@@ -1,0 +1,33 @@
+// The glyph atlases (web_atlas.cpp): fetched from the page's directory when the
+// program first draws a face at an em, and waited for, since text is drawn inside
+// window procedures, which never suspend: a synchronous request, whose binary
+// answer comes as text of one byte a character.
+TovikWeb.atlas = (function () {
+  'use strict';
+
+  var fetched = null;
+
+  // The atlas's size in bytes, or -1 when there is none; atlasTake then copies it.
+  function fetch(mono, em) {
+    fetched = null;
+    var request = new XMLHttpRequest();
+    try {
+      request.open('GET', (mono ? 'mono-' : 'sans-') + em + '.atlas', false);
+      request.overrideMimeType('text/plain; charset=x-user-defined');
+      request.send(null);
+    } catch (e) {
+      return -1;
+    }
+    if (request.status !== 200) return -1;
+    fetched = request.responseText;
+    return fetched.length;
+  }
+
+  function take(ptr) {
+    var text = fetched || '';
+    for (var i = 0; i < text.length; ++i) HEAPU8[ptr + i] = text.charCodeAt(i) & 255;
+    fetched = null;
+  }
+
+  return { fetch: fetch, take: take };
+})();

@@ -1,0 +1,183 @@
+#include "replay_outputs.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "platform.h"
+#include "replay_messages.h"
+#include "tovik.h"
+#include "tovik_headless.h"
+
+namespace {
+
+constexpr int kTickDelayCs = 10;  // a frame after a periodic event: the game's 100 ms
+constexpr int kInputDelayCs = 5;  // a frame after a click or a key
+constexpr size_t kFramePixels = size_t(plat::kDrawingAreaWidth) * plat::kDrawingAreaHeight;
+
+// Makes DIR when it is missing. False after saying why.
+bool make_directory(const std::string& dir) {
+    struct stat st;
+    if (::stat(dir.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return true;
+        say("%s: %s", dir.c_str(), std::strerror(ENOTDIR));
+        return false;
+    }
+    if (::mkdir(dir.c_str(), 0777) == 0) return true;
+    say("%s: %s", dir.c_str(), std::strerror(errno));
+    return false;
+}
+
+bool holds_frames(const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
+        std::string name = e.path().filename().string();
+        if (name.rfind("frame_", 0) == 0 && e.path().extension() == ".png") return true;
+    }
+    return false;
+}
+
+bool fail(const std::string& path, const std::string& why) {
+    say("%s: %s", path.c_str(), why.c_str());
+    return false;
+}
+
+std::string describe_last_event(const FrameSource& at, const std::string& script) {
+    if (at.events == 0) return "before any event";
+    const char* what = at.last_kind == GX_EVENT_MOUSE ? "a click"
+                       : at.last_kind == GX_EVENT_KEY ? "a key"
+                                                      : "a periodic event";
+    return "after event " + std::to_string(at.events) + ", " + what + " from line " +
+           std::to_string(at.last_line) + " of " + script;
+}
+
+// Saves this frame, and the one before it (the last that agreed), into --png-diff.
+void save_difference(const Outputs& out, const uint32_t* pixels) {
+    const char* names[] = {"/differs.png", "/before.png"};
+    const uint32_t* frames[] = {pixels,
+                                out.previous_frame.empty() ? nullptr : out.previous_frame.data()};
+    for (int i = 0; i < 2 && frames[i]; ++i) {
+        std::string path = out.options.png_diff + names[i];
+        errno = 0;
+        if (!tvh_save_pixels_png(frames[i], plat::kDrawingAreaWidth, plat::kDrawingAreaHeight,
+                                 path.c_str()))
+            say("%s: %s", path.c_str(), reason(errno).c_str());
+    }
+}
+
+// Compares the frame with the next line of the --check list. False after saying
+// why it differs.
+bool check_frame(Outputs& out, const uint32_t* pixels, const FrameSource& at) {
+    const char* list = out.check.path.c_str();
+    switch (compare_frame(out.check, pixels, kFramePixels)) {
+        case Compared::kSame:
+            return true;
+        case Compared::kReadError:
+            return fail(list, reason(errno));
+        case Compared::kEnded:
+            say("frame %ld (%s): %s ends before it", at.frame,
+                describe_last_event(at, out.options.script).c_str(), list);
+            return false;
+        case Compared::kOtherAlgorithm:
+            say("%s:%ld: a hash of another algorithm than the lines before", list, out.check.line);
+            return false;
+        case Compared::kDiffers:
+            break;
+    }
+    say("frame %ld differs from line %ld of %s (%s)", at.frame, out.check.line, list,
+        describe_last_event(at, out.options.script).c_str());
+    if (!out.options.png_diff.empty()) save_difference(out, pixels);
+    return false;
+}
+
+}  // namespace
+
+bool open_outputs(Outputs& out, const Options& o) {
+    out.options = o;
+    if (!o.frames.empty()) {
+        if (!make_directory(o.frames)) return false;
+        if (holds_frames(o.frames) && !o.force)
+            return fail(o.frames, "holds frames already (--force overwrites them)");
+    }
+    if (!o.png_diff.empty() && !make_directory(o.png_diff)) return false;
+    if (!o.check.empty() && !open_hash_list(out.check, o.check)) return false;
+    if (!o.hashes.empty()) {
+        out.hashes = std::fopen(o.hashes.c_str(), "w");
+        if (!out.hashes || !write_hash_list_format(out.hashes))
+            return fail(o.hashes, std::strerror(errno));
+    }
+    if (!o.gif.empty()) {
+        out.gif = std::make_unique<GifWriter>();
+        std::string error;
+        if (!out.gif->open(o.gif.c_str(), plat::kDrawingAreaWidth, plat::kDrawingAreaHeight,
+                           &error))
+            return fail(o.gif, error);
+    }
+    return true;
+}
+
+bool write_frame(Outputs& out, const uint32_t* pixels, const FrameSource& at) {
+    const Options& o = out.options;
+    if (out.hashes && !write_frame_hash(out.hashes, pixels, kFramePixels))
+        return fail(o.hashes, reason(errno));
+    // A frame that differs stops the replay, but still reaches the other outputs.
+    bool agrees = !out.check.file || check_frame(out, pixels, at);
+    if (!o.frames.empty()) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame_%06ld.png", at.frame);
+        errno = 0;
+        if (!tvh_save_window_png(TVH_GRAPHICS, (o.frames + name).c_str()))
+            return fail(o.frames + name, reason(errno));
+    }
+    if (out.gif) {
+        std::string error;
+        bool input = at.last_kind == GX_EVENT_MOUSE || at.last_kind == GX_EVENT_KEY;
+        if (!out.gif->add(pixels, input ? kInputDelayCs : kTickDelayCs, &error))
+            return fail(o.gif, error);
+    }
+    if (!o.png_diff.empty()) out.previous_frame.assign(pixels, pixels + kFramePixels);
+    return agrees;
+}
+
+bool save_last_frame(const Outputs& out) {
+    errno = 0;
+    if (out.options.png.empty() || tvh_save_window_png(TVH_GRAPHICS, out.options.png.c_str()))
+        return true;
+    return fail(out.options.png, reason(errno));
+}
+
+bool check_list_ended(Outputs& out, long frames) {
+    if (!hash_list_goes_on(out.check)) return true;
+    say("%s: holds more frames than the %ld of the replay", out.check.path.c_str(), frames);
+    return false;
+}
+
+bool close_outputs(Outputs& out, bool quiet) {
+    bool ok = true;
+    if (out.hashes) {
+        bool written = !std::ferror(out.hashes);
+        errno = 0;
+        if (std::fclose(out.hashes) != 0 || !written) {
+            if (!quiet) say("%s: %s", out.options.hashes.c_str(), reason(errno).c_str());
+            ok = false;
+        }
+        out.hashes = nullptr;
+    }
+    if (out.gif) {
+        std::string error;
+        if (!out.gif->close(&error)) {
+            if (!quiet) say("%s: %s", out.options.gif.c_str(), error.c_str());
+            ok = false;
+        }
+        if (long q = out.gif->first_quantised())
+            say("%s: warning: from frame %ld on, frames with more than 255 colors were reduced to "
+                "255",
+                out.options.gif.c_str(), q);
+        out.gif.reset();
+    }
+    close_hash_list(out.check);
+    return ok;
+}
