@@ -26,60 +26,6 @@ set(TOVIK_WIN32_BACKEND_SOURCES
 # nothing) where the source list has one.
 set(tovik_win32_library_sources ${TOVIK_LIBRARY_SOURCES} ${TOVIK_NO_ENVIRONMENT_RUN_SOURCES})
 
-# The script module reaches files through files.h. A script.cpp that still makes
-# the POSIX calls itself is compiled from a copy in this build directory that makes
-# them through files.h; the source tree is left as it is.
-set(tovik_script_source ${CMAKE_CURRENT_SOURCE_DIR}/library/src/script.cpp)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${tovik_script_source})
-file(READ ${tovik_script_source} tovik_script)
-if(tovik_script MATCHES "O_NONBLOCK")
-  # Replaces the text from the line starting with BEGIN up to, not including, the
-  # line starting with END.
-  macro(tovik_script_replace_lines begin end replacement)
-    string(FIND "${tovik_script}" "${begin}" tovik_at)
-    string(FIND "${tovik_script}" "${end}" tovik_to)
-    if(tovik_at LESS 0 OR tovik_to LESS tovik_at)
-      message(FATAL_ERROR "library/src/script.cpp changed: its Windows copy cannot be made "
-                          "(cmake/tovikWindows.cmake looks for \"${begin}\")")
-    endif()
-    string(SUBSTRING "${tovik_script}" 0 ${tovik_at} tovik_head)
-    string(SUBSTRING "${tovik_script}" ${tovik_to} -1 tovik_tail)
-    set(tovik_script "${tovik_head}${replacement}${tovik_tail}")
-  endmacro()
-  macro(tovik_script_replace from to)
-    string(FIND "${tovik_script}" "${from}" tovik_at)
-    if(tovik_at LESS 0)
-      message(FATAL_ERROR "library/src/script.cpp changed: its Windows copy cannot be made "
-                          "(cmake/tovikWindows.cmake looks for \"${from}\")")
-    endif()
-    string(REPLACE "${from}" "${to}" tovik_script "${tovik_script}")
-  endmacro()
-  tovik_script_replace("#include <fcntl.h>\n#include <sys/stat.h>\n#include <unistd.h>\n" "")
-  tovik_script_replace("#include \"library_state.h\"\n" "#include \"files.h\"\n#include \"library_state.h\"\n")
-  tovik_script_replace_lines("int open_script_file(int flags) {" "bool same_file(int a, int b) {"
-    "int open_script_file(plat::files::Access access) {\n    return plat::files::open_regular(g_script_path, access);\n}\n\n")
-  tovik_script_replace_lines("bool same_file(int a, int b) {" "// Moves the reader to a private copy"
-    "bool same_file(int a, int b) { return plat::files::same_file(a, b); }\n\n")
-  tovik_script_replace_lines("bool write_all(int fd, const char* data, size_t size) {" "bool open_reader() {"
-    "bool write_all(int fd, const char* data, size_t size) {\n    return plat::files::write_all(fd, data, size);\n}\n\n")
-  tovik_script_replace("open_script_file(O_WRONLY | O_CREAT)" "open_script_file(plat::files::Access::Write)")
-  tovik_script_replace("open_script_file(O_RDONLY)" "open_script_file(plat::files::Access::Read)")
-  tovik_script_replace("std::tmpfile()" "plat::files::temporary_file()")
-  tovik_script_replace("::ftruncate(g_script.writer, 0) == 0" "plat::files::truncate(g_script.writer, 0)")
-  tovik_script_replace("(void)!::ftruncate(" "(void)plat::files::truncate(")
-  tovik_script_replace("::close(fd) != 0 && errno != EINTR" "!tovik_files_close(fd)")
-  tovik_script_replace("::close(" "tovik_files_close(")
-  tovik_script_replace("tovik_files_close(" "plat::files::close(")
-  tovik_script_replace("::fdopen(" "_fdopen(")
-  tovik_script_replace("getc_unlocked(" "std::getc(")  # msvcrt has no unlocked getc
-  set(tovik_script_copy ${CMAKE_CURRENT_BINARY_DIR}/windows-sources/script.cpp)
-  # Written only when it changed, so that a reconfigure does not rebuild it.
-  file(WRITE ${tovik_script_copy}.new "${tovik_script}")
-  configure_file(${tovik_script_copy}.new ${tovik_script_copy} COPYONLY)
-  list(REMOVE_ITEM tovik_win32_library_sources library/src/script.cpp)
-  list(APPEND tovik_win32_library_sources ${tovik_script_copy})
-endif()
-
 # PNG output on zlib (Debian's libz-mingw-w64-dev), linked only into what saves a surface.
 find_package(ZLIB REQUIRED)
 add_library(tovik_win32 STATIC ${TOVIK_PLATFORM_SOURCES} library/platform/files_win32.cpp

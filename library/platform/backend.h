@@ -14,6 +14,7 @@ namespace plat {
 // One top-level window, owned by windows.cpp.
 struct WindowRecord {
     WindowId id = kNoWindow;
+    std::string class_name;  // the class it was made with
     std::string title;
     WindowProc proc = nullptr;
     WindowStyle style = WindowStyle::Fixed;

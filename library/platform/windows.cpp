@@ -54,6 +54,9 @@ WindowId create_window(const char* class_name, const char* title, WindowStyle st
     if (cls == g_classes.end()) return kNoWindow;
     WindowRecord& r = g_windows.emplace_back();
     r.id = WindowId(g_windows.size());
+    // The Win32 backend registers its native window classes by this name, so that
+    // Windows and its tools see the platform's classes ("DrawWndClass", "TextWndClass").
+    r.class_name = class_name;
     r.title = title;
     r.proc = cls->second;
     r.style = style;

@@ -434,7 +434,8 @@ TEST(Win32Wait, AWaitEndsWithNativeInputOrTheTimer) {
         Sleep(50);
         PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(0, 0));
     });
-    plat::wait(false);  // no timer runs: only the click can end it
+    // No timer runs: only the click can end it.
+    EXPECT_FALSE(plat::wait(false).stalled);
     poster.join();
     Message m;
     ASSERT_TRUE(plat::peek(m));
@@ -442,7 +443,7 @@ TEST(Win32Wait, AWaitEndsWithNativeInputOrTheTimer) {
 
     plat::set_timer(w.id, 2, 100);
     const int64_t start = plat::now_ms();
-    plat::wait(true);
+    EXPECT_FALSE(plat::wait(true).stalled);
     ASSERT_TRUE(plat::peek(m));
     EXPECT_EQ(m.kind, Msg::Timer);
     EXPECT_GE(plat::now_ms() - start, 100) << "the tick came before its period had passed";

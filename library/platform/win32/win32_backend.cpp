@@ -7,7 +7,8 @@
 //    the system's application icon, the arrow cursor and a white background brush.
 //    A Fixed window is WS_CAPTION | WS_SYSMENU (no sizing border, no minimise or
 //    maximise box) at the position asked for; an Overlapped window is
-//    WS_OVERLAPPEDWINDOW at the position and of the outer size asked for, and its
+//    WS_OVERLAPPEDWINDOW at the position and of the outer size asked for (the lines
+//    it shows, TextLines, leave that size as it is), and its
 //    drawing area is its client area: a resize resizes its surface (white), sends
 //    Size and posts Paint. Titles from the record.
 //  - The Fixed window's size: its drawing area is kDrawingAreaWidth x
@@ -434,23 +435,28 @@ void poll() {
     send_pending();
 }
 
-void wait_input(int64_t deadline_ms) {
+// A program whose windows could not be made gets the quit message, not a stall: it
+// then ends as after a close, with the one line report_failure wrote, and its exit
+// status is its own. (A stall would end it in abort, which on Windows may also
+// bring up the system's crash report for a program that did nothing wrong.)
+WaitResult wait_input(int64_t deadline_ms) {
     send_pending();
     while (!queue_has_messages()) {
         if (g_win32.creation_failed && !any_window_alive()) {
             post_quit();  // nothing can ever arrive
-            return;
+            return {};
         }
         DWORD timeout = INFINITE;
         if (deadline_ms >= 0) {
             int64_t left = deadline_ms - now_ms();
-            if (left <= 0) return;
+            if (left <= 0) return {};
             timeout = DWORD(std::min<int64_t>(left, 0x7FFFFFFF));
         }
         MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         pump();
         send_pending();
     }
+    return {};
 }
 
 }  // namespace backend
