@@ -29,15 +29,23 @@ set(TOVIK_LIBRARY_SOURCES
   library/src/event_wait.cpp
   library/src/run_commands.cpp)
 
+# The guards of that run's private directory (process_guard.h), chosen like the
+# system's files: POSIX, or Windows in the Windows build.
+if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+  set(TOVIK_PROCESS_GUARD_SOURCES library/headless/process_guard_win32.cpp)
+else()
+  set(TOVIK_PROCESS_GUARD_SOURCES library/headless/process_guard_posix.cpp)
+endif()
+
 # The library's side of the headless build, linked into the headless library only:
 # the test interface (tovik_headless.h), the unattended run that TOVIK_PLAY and
 # TOVIK_LAST_FRAME ask for, the run from a private copy of a script that it shares
-# with tovik-replay, and that run's guards on a POSIX system.
+# with tovik-replay, and that run's guards.
 set(TOVIK_HEADLESS_LIBRARY_SOURCES
   library/headless/test_interface.cpp
   library/headless/environment_run.cpp
   library/headless/private_script_run.cpp
-  library/headless/process_guard_posix.cpp)
+  ${TOVIK_PROCESS_GUARD_SOURCES})
 
 # The desktop and browser libraries' run from the environment, in the place of the
 # headless library's environment_run.cpp: it reads nothing.

@@ -1,7 +1,8 @@
 // What a private directory needs of the system beyond files.h: the process id in its
 // name, a lock held while the process lives, its removal when a fatal signal ends the
 // process, and the removal of those that processes killed outright left behind.
-// Chosen when linking, as files.h is: process_guard_posix.cpp (Linux).
+// Chosen when linking, as files.h is: process_guard_posix.cpp (Linux),
+// process_guard_win32.cpp (Windows).
 #pragma once
 
 #include <string>

@@ -139,28 +139,34 @@ struct PrivateSecurity {
 
 }  // namespace
 
+// Others may remove or rename a file while it is open here, as on a POSIX system
+// (FILE_SHARE_DELETE): a private directory's guard removes the copy a playback
+// still reads when the process is told that it is ending.
 int open_regular(const char* path, Access access) {
-    int flags =
-        (access == Access::Write ? _O_WRONLY | _O_CREAT : _O_RDONLY) | _O_BINARY | _O_NOINHERIT;
+    const bool write = access == Access::Write;
     // Opening never waits on Windows: a pipe with no free instance and a device
     // that is busy refuse at once. What is not a file on a disk is refused after.
     std::wstring name = wide(path, true);
-    int fd = _wopen(name.c_str(), flags, _S_IREAD | _S_IWRITE);
-    if (fd < 0) {
+    HANDLE h = CreateFileW(name.c_str(), write ? GENERIC_WRITE : GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           write ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
         // A directory cannot be opened as a file at all: refused like the others.
         DWORD attributes = GetFileAttributesW(name.c_str());
-        if (errno == EACCES && attributes != INVALID_FILE_ATTRIBUTES &&
-            (attributes & FILE_ATTRIBUTE_DIRECTORY))
-            errno = EINVAL;
+        bool directory =
+            attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+        errno = error == ERROR_ACCESS_DENIED && directory ? EINVAL : errno_of(error);
         return -1;
     }
-    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-    if (h == INVALID_HANDLE_VALUE || !is_regular(h)) {
-        _close(fd);
+    if (!is_regular(h)) {
+        CloseHandle(h);
         errno = EINVAL;
         return -1;
     }
-    return fd;
+    // Binary, as every descriptor here; the handle is not inherited (no security
+    // attributes asked for it).
+    return descriptor_of(h, (write ? _O_WRONLY : _O_RDONLY) | _O_BINARY | _O_NOINHERIT);
 }
 
 // The runtime's fstat gives every file the same inode, 0: the kernel's file index
