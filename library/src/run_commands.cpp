@@ -19,7 +19,8 @@ constexpr RunMenuEntry kRunMenu[] = {
     {"", 0, plat::kMenuSeparator, 0},
     {"TOVIK graphics library " TOVIK_VERSION, kCmdInfo, plat::kMenuGrayed, 0},
     {"MAC: no build yet; see README.md, Other platforms", kCmdInfo, plat::kMenuGrayed, 0},
-    {"WINDOWS: no build yet; see README.md, Other platforms", kCmdInfo, plat::kMenuGrayed, 0},
+    {"WINDOWS: tovik-" TOVIK_VERSION "-win64.zip, from ./dev windows; see README.md, Windows",
+     kCmdInfo, plat::kMenuGrayed, 0},
     {"UPDATES: the project's repository and issues", kCmdInfo, plat::kMenuGrayed, 0},
 };
 

@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # The game, beetles.exe, under Wine (wine_session.sh):
 #  1. the windows' titles, classes, styles, positions and sizes as Windows has them;
-#     the title screen pixel for pixel as the headless replayer draws it; Alt+R opens
-#     the Run menu and R there starts a recording; a click and a key are recorded in
-#     TOVIK.SCR with CR LF line ends, and the replayer draws from it the frame the
-#     screen shows at the end; Ctrl+Q ends the game with status 0;
-#  2. the close box ends it with status 0;
+#     the Run menu's items as the game's process has them (win_probe --menu); the
+#     title screen pixel for pixel as the headless replayer draws it; the Logging
+#     check mark follows Ctrl+L; minimised and restored, by Windows and by the window
+#     manager, the window shows the same frame again; Alt+R opens the Run menu and R
+#     there starts a recording; a click and a key are recorded in TOVIK.SCR with CR LF
+#     line ends, and the replayer draws from it the frame the screen shows at the end;
+#     Ctrl+Q ends the game with status 0;
+#  2. the demo (examples/demo.scr as TOVIK.SCR) played with Ctrl+P ends on the frame
+#     that the replayer's last is; the close box ends the game with status 0;
 #  3. on a screen of 192 dpi every pixel is 2 x 2: the title screen is the replayer's,
 #     enlarged, and a click on any screen pixel of a block is recorded at its pixel.
-# Prints the time from the start of the program to its first frame.
+# Prints the time from the start of the program to its first frame, and the demo's.
 set -uo pipefail
 . "$(dirname "$0")/../e2e/common.sh"
 
+src=$(cd "$(dirname "$0")/../.." && pwd)
 beetles=$TOVIK_WIN_BUILD/beetles.exe
 win_probe=$TOVIK_WIN_BUILD/tests/windows/win_probe.exe
 n=1  # screen pixels per library pixel
@@ -62,6 +67,32 @@ click_library() {  # x y [dx dy]
   sleep 0.15
 }
 
+# The Run menu's items as the game's process has them: ID STATE TYPE TEXT (win_probe.c).
+menu_items() { wine "$win_probe" 'TOVIK Graphics' --menu </dev/null 2>menu.err | tr -d '\r'; }
+# Whether the item of command ID carries a check mark: on, off, or nothing (no menu).
+check_mark() {
+  local id state rest
+  while read -r id state rest; do
+    [ "$id" = "$1" ] && { (( 0x$state & 0x8 )) && echo on || echo off; return; }
+  done < <(menu_items)
+}
+# The menu as the table of the Run menu has it: ID TEXT, a separator as "0 -", and
+# after each text what marks it (grayed, checked).
+menu_table() {
+  local id state type text marks
+  while IFS=' ' read -r id state type text; do
+    if (( 0x$type & 0x800 )); then echo "0 -"; continue; fi
+    marks=""
+    (( 0x$state & 0x3 )) && marks+=" [grayed]"
+    (( 0x$state & 0x8 )) && marks+=" [checked]"
+    echo "$id ${text//$'\t'/ TAB }$marks"
+  done < <(menu_items)
+}
+
+# The drawing area as a picture.
+shoot() { import -window root -crop "$((601 * n))x$((501 * n))+$C_X+$C_Y" +repage "$1"; }
+same_picture() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = "0" ]; }
+
 crlf_only() {  # every line of the file ends in CR LF, the last one too
   [ -s "$1" ] && [ "$(tail -c 1 "$1" | od -An -c | tr -d ' ')" = '\n' ] &&
     [ "$(grep -c $'\r$' "$1")" -eq "$(wc -l <"$1")" ]
@@ -106,6 +137,59 @@ import -window root -crop "601x501+$C_X+$C_Y" +repage title.png
 diff=$(compare -metric AE title.png ../title_ref.png title_diff.png 2>&1 >/dev/null)
 [ "$diff" = "0" ] || fail "the title screen differs from the replayer's in $diff pixels (run1/title_diff.png)"
 
+version=$(sed -n 's/^#define TOVIK_VERSION_\(MAJOR\|MINOR\|PATCH\) //p' "$src/library/include/tovik.h" | paste -sd.)
+expected_menu="1 &Animate TAB Ctrl+A
+2 &Halt animation TAB Ctrl+H
+3 Advance one &frame TAB Ctrl+F
+0 -
+4 &Logging TAB Ctrl+L
+0 -
+5 &Record Script TAB Ctrl+R
+6 &Playback Script TAB Ctrl+P
+7 Play &One Script TAB Ctrl+O
+0 -
+8 &Quit TAB Ctrl+Q
+0 -
+9 TOVIK graphics library $version [grayed]"
+menu=$(menu_table)
+[ "$(head -n 13 <<<"$menu")" = "$expected_menu" ] ||
+  fail "the Run menu's first 13 items are
+$(head -n 13 <<<"$menu")
+expected
+$expected_menu"
+info=$(tail -n +14 <<<"$menu")
+[ "$(grep -c '^9 .* \[grayed\]$' <<<"$info")" -eq 3 ] && [ "$(wc -l <<<"$info")" -eq 3 ] ||
+  fail "the Run menu's last items are not three grayed lines of command 9: $info"
+grep -q "^9 WINDOWS: tovik-$version-win64.zip" <<<"$info" || fail "the WINDOWS line does not name the zip: $info"
+
+focus_game
+# The game switches logging off at its start; Ctrl+L switches it on and off again.
+marks=$(check_mark 4)
+xdotool key ctrl+l
+sleep 0.3
+marks+=" $(check_mark 4)"
+xdotool key ctrl+l
+sleep 0.3
+marks+=" $(check_mark 4)"
+[ "$marks" = "off on off" ] || fail "the Logging check mark at the start and after each Ctrl+L: $marks, expected off on off"
+
+# Minimised and restored by Windows (as the system does for any window) and by the
+# window manager (the X window unmapped), the window shows the same frame again.
+shoot before.png
+wine "$win_probe" 'TOVIK Graphics' --minimise </dev/null
+minimised() { probe 'TOVIK Graphics' && [ "$C_W $C_H" = "0 0" ]; }
+wait_until 5 minimised || fail "minimised, the client area is $C_W x $C_H, not empty"
+wine "$win_probe" 'TOVIK Graphics' --restore </dev/null
+restored_shown() { probe 'TOVIK Graphics' && shoot restored.png && same_picture before.png restored.png; }
+wait_until 5 restored_shown ||
+  fail "minimised and restored, the window differs from its frame in $(compare -metric AE before.png restored.png null: 2>&1) pixels (run1/restored.png)"
+g=$(window_of 'TOVIK Graphics')
+xdotool windowminimize "$g"
+wait_until 5 bash -c "xprop -id $g WM_STATE | grep -q Iconic" || fail "the window manager did not iconify the window"
+xdotool windowactivate --sync "$g" 2>/dev/null || xdotool windowmap "$g"
+wait_until 5 restored_shown ||
+  fail "iconified and mapped again, the window differs from its frame in $(compare -metric AE before.png restored.png null: 2>&1) pixels (run1/restored.png)"
+
 focus_game
 xdotool key alt+r
 sleep 0.4
@@ -139,10 +223,22 @@ else
 fi
 cd ..
 
-# ---- 2. The close box ------------------------------------------------------------
+# ---- 2. The demo with Ctrl+P, the close box ---------------------------------------
 mkdir -p run2 && cd run2
+cp "$src/examples/demo.scr" TOVIK.SCR
+"$TOVIK_REPLAY" TOVIK.SCR --png demo_ref.png --quiet || fail "tovik-replay could not play the demo"
 start_game
 if wait_until 30 title_shown; then
+  focus_game
+  played=$(now_ms)
+  xdotool key ctrl+p
+  demo_shown() { shoot demo.png && same_picture demo.png demo_ref.png; }
+  if wait_until 60 demo_shown; then
+    echo "game_wine: the demo played to its last frame in $(( $(now_ms) - played )) ms"
+  else
+    fail "60 s after Ctrl+P the window differs from the demo's last frame in $(compare -metric AE demo.png demo_ref.png null: 2>&1) pixels (run2/demo.png)"
+  fi
+  [ "$(check_mark 6)" = off ] || fail "the Playback check mark stayed after the demo's end"
   "$X11_PROBE" wmclose "$(window_of 'TOVIK Graphics')"
   expect_exit_0 "the close box"
 else
