@@ -12,10 +12,14 @@ set(TOVIK_PLATFORM_SOURCES
 # The system's files (files.h), chosen like a backend: POSIX on Linux and in the browser.
 set(TOVIK_FILES_SOURCES library/platform/files_posix.cpp)
 
-# The glyph source of the atlases, and the atlas format that tovik-atlas writes.
+# The glyph source of every library: the atlases, in the format that tovik-atlas writes.
 set(TOVIK_ATLAS_GLYPH_SOURCES
   library/platform/glyphs_atlas.cpp
   library/platform/atlas_format.cpp)
+# Where the native libraries' atlases come from: the pack built into them.
+set(TOVIK_BUILTIN_ATLAS_SOURCES library/platform/atlas_builtin.cpp)
+# The FreeType glyph source, which renders the atlases: tovik-atlas's and its tests' alone.
+set(TOVIK_FREETYPE_GLYPH_SOURCES library/platform/glyphs_freetype.cpp)
 
 # The library itself: one module per subsystem.
 set(TOVIK_LIBRARY_SOURCES
