@@ -7,7 +7,8 @@ set(TOVIK_PLATFORM_SOURCES
   library/platform/windows.cpp
   library/platform/surface.cpp
   library/platform/raster.cpp
-  library/platform/text.cpp)
+  library/platform/text.cpp
+  library/platform/hash_list.cpp)
 
 # The system's files (files.h), chosen like a backend: POSIX on Linux and in the browser.
 set(TOVIK_FILES_SOURCES library/platform/files_posix.cpp)
@@ -52,7 +53,6 @@ set(TOVIK_REPLAY_SOURCES
   tools/replay_run.cpp
   tools/replay_outputs.cpp
   tools/replay_report.cpp
-  tools/hash_list.cpp
   tools/gif_writer.cpp)
 
 # The beetle game, but for its process entry (game/main.cpp).
