@@ -28,20 +28,27 @@ set(TOVIK_LIBRARY_SOURCES
   library/src/script_reader.cpp
   library/src/script_recorder.cpp
   library/src/event_wait.cpp
-  library/src/run_commands.cpp)
+  library/src/run_commands.cpp
+  library/src/environment_run.cpp)
 
 # The library's side of the headless build, linked into the headless library only:
-# the test interface (tovik_headless.h), the unattended run that TOVIK_PLAY and
-# TOVIK_LAST_FRAME ask for, the run from a private copy of a script that it shares
-# with tovik-replay, and that run's guards on a POSIX system.
+# the test interface (tovik_headless.h), the unattended run that the TOVIK_ variables
+# ask for (its values, what it keeps and writes, its text files and its frame
+# comparison), the run from a private copy of a script that it shares with
+# tovik-replay, and that run's guards on a POSIX system.
 set(TOVIK_HEADLESS_LIBRARY_SOURCES
   library/headless/test_interface.cpp
   library/headless/environment_run.cpp
+  library/headless/unattended_settings.cpp
+  library/headless/unattended_run.cpp
+  library/headless/line_file.cpp
+  library/headless/frame_check.cpp
   library/headless/private_script_run.cpp
   library/headless/process_guard_posix.cpp)
 
-# The desktop and browser libraries' run from the environment, in the place of the
-# headless library's environment_run.cpp: it reads nothing.
+# The desktop and browser libraries' part of the run from the environment, in the place
+# of the headless library's environment_run.cpp: it reads nothing (TOVIK_RECORD is the
+# library's own, library/src/environment_run.cpp).
 set(TOVIK_NO_ENVIRONMENT_RUN_SOURCES
   library/src/environment_run_none.cpp)
 
