@@ -1,7 +1,8 @@
 /* The programs the unattended-run tests check, one per mode, each a kind that a
  * class hands in:
- *   unattended_probe animate       animates from its start: a tick count and a dot that
- *                                  crawls, a mark at each click; ends on a quit
+ *   unattended_probe animate       animates from its start: a tick count and a blue dot
+ *                                  that crawls, a red mark at the last click; ends on a quit
+ *   unattended_probe animate-navy  the same with the dot in navy blue
  *   unattended_probe static        draws once and waits, halted, until a quit
  *   unattended_probe logs          logs lines of its own, a repaired call and its
  *                                  drawing calls with the call log off, then quits at the
@@ -17,10 +18,12 @@
 
 #include "tovik.h"
 
+static int dot_color = GX_BLUE;
+
 static void draw_ticks(int ticks, int x, int y) {
     gx_clear();
     gx_printf_text(GX_BLACK, -280, 230, 14, "ticks %d", ticks);
-    gx_circle(GX_BLUE, -250 + (ticks * 7) % 500, 0, 6);
+    gx_circle(dot_color, -250 + (ticks * 7) % 500, 0, 6);
     if (x || y) gx_circle(GX_RED, x, y, 4);
 }
 
@@ -65,6 +68,10 @@ int main(int argc, char** argv) {
     gx_open(NULL, NULL, "", GX_SHOW_NORMAL);
     gx_set_logging(0);
     if (strcmp(mode, "animate") == 0) return animate(0);
+    if (strcmp(mode, "animate-navy") == 0) {
+        dot_color = GX_NAVY_BLUE;
+        return animate(0);
+    }
     if (strcmp(mode, "crash") == 0) return animate(3);
     if (strcmp(mode, "logs") == 0) return logs();
     gx_clear();
