@@ -176,14 +176,6 @@ TEST(FrameDifference, MarksTheDifferingPixelsInRedOnAFadedCopyOfTheExpectedFrame
 
 using RecordingIntoAFile = ScriptDirectory;
 
-Event deliver_ticks(int n) {
-    gx_animate(GX_ANIMATE_RUN);
-    Event e;
-    for (int i = 0; i < n; ++i) e = next_event();
-    gx_animate(GX_ANIMATE_HALT);
-    return e;
-}
-
 TEST_F(RecordingIntoAFile, RecordsThereUntilStoppedThenTheScriptFileAgain) {
     script_record_into("given.scr");
     EXPECT_TRUE(tvh_menu_checked(kCmdRecord));

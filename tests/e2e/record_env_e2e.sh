@@ -9,40 +9,16 @@ set -uo pipefail
 . "$(dirname "$0")/common.sh"
 headless_example=${TOVIK_EXAMPLE}-headless
 
-count() { wc -l <events.txt; }
-settle() {  # until no event has arrived for half a second
-  local n
-  while :; do
-    n=$(count)
-    sleep 0.5
-    [ "$(count)" -eq "$n" ] && return
-  done
-}
-has_window() { [ -n "$(window_of "$1")" ]; }
 # Starts the example with the environment given; sets pid and graphics.
 start() {
   env "$@" "$TOVIK_EXAMPLE" >events.txt 2>stderr.txt &
   pid=$!
-  wait_until 20 has_window 'TOVIK Graphics' || { fail "no graphics window; stderr: $(cat stderr.txt)"; return 1; }
-  graphics=$(window_of 'TOVIK Graphics')
-  sleep 0.5
-  xdotool mousemove 300 300
-  xdotool windowfocus --sync "$graphics"
-  settle
+  take_graphics_window
 }
 stop() {
   "$E2E_PROBE" close "$graphics"
   wait_until 10 bash -c "! kill -0 $pid 2>/dev/null" || fail "the program still runs after its window was closed"
   wait "$pid" 2>/dev/null
-}
-# Delivered events as statements: runs of periodic events become one line.
-as_statements() {
-  awk '
-    function flush() { if (run > 0) printf "TOVIK_PERIODIC(%d);\n", run; run = 0 }
-    $2 == 3 { run++; next }
-    $2 == 1 { flush(); printf "TOVIK_MOUSE(%d, %d);\n", $3, $4 }
-    $2 == 2 { flush(); k = $5; if (k > 127) k -= 256; printf "TOVIK_KBD(%d);\n", k }
-    $2 == 4 { flush() }' "$1"
 }
 trap '[ -n "${pid:-}" ] && kill "$pid" 2>/dev/null' EXIT
 

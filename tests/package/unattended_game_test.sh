@@ -6,8 +6,7 @@
 set -uo pipefail
 . "$(dirname "$0")/common.sh"
 game=$build_dir/beetles-headless replay=$build_dir/tovik-replay
-mkdir -p "$work/tmp"
-export TMPDIR=$work/tmp
+private_tmp
 cd "$work" || exit 1
 demo=$source_dir/examples/demo.scr
 

@@ -6,12 +6,9 @@
 #   unattended_limits_test.sh SOURCE_DIR BUILD_DIR WORK_DIR
 set -uo pipefail
 . "$(dirname "$0")/common.sh"
-probe=$build_dir/tests/package/unattended_probe  # a program a mode: unattended_probe.c
-mkdir -p "$work/tmp"
-export TMPDIR=$work/tmp
+private_tmp
 cd "$work" || exit 1
 
-run() { "$@" >out.txt 2>err.txt; rc=$?; err=$(cat err.txt); }
 printf 'TOVIK_PERIODIC(3);\r\nTOVIK_MOUSE(-120, 45);\r\n' >moves.scr
 
 # ---- A program that never calls the library again ---------------------------------

@@ -7,14 +7,10 @@
 #   unattended_outputs_test.sh SOURCE_DIR BUILD_DIR WORK_DIR
 set -uo pipefail
 . "$(dirname "$0")/common.sh"
-probe=$build_dir/tests/package/unattended_probe  # a program a mode: unattended_probe.c
-mkdir -p "$work/tmp"
-export TMPDIR=$work/tmp
+private_tmp
 cd "$work" || exit 1
 
 pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info: 2>/dev/null; }
-# Runs the probe; sets rc and err (its stderr).
-run() { "$@" >out.txt 2>err.txt; rc=$?; err=$(cat err.txt); }
 
 # The probe animates from its start, so frame 1 is shown before any event and frame
 # k + 1 after event k: nine events, then the quit, make ten frames.

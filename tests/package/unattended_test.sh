@@ -9,10 +9,9 @@
 set -uo pipefail
 . "$(dirname "$0")/common.sh"
 example=$build_dir/tovik-example-headless   # examples/event_log.c: one EVENT line per event
-probe=$build_dir/tests/package/unattended_probe  # a program a mode: unattended_probe.c
 
-mkdir -p "$work/run" "$work/tmp"
-export TMPDIR=$work/tmp
+mkdir -p "$work/run"
+private_tmp
 printf 'TOVIK_PERIODIC(2);\r\nTOVIK_MOUSE(-120, 45);\r\n\r\nTOVIK_KBD(-56);\r\nTOVIK_PERIODIC(1);\r\n' >"$work/moves.scr"
 printf 'TOVIK_MOUSE(1, 1);\r\n' >"$work/run/TOVIK.SCR"   # the user's own script file
 cp "$work/run/TOVIK.SCR" "$work/user.scr"
@@ -86,7 +85,7 @@ EOF2
 [ ! -e "$work/run/d" ] || fail "a refused TOVIK_DIFF was made"
 cmp -s "$work/run/TOVIK.SCR" "$work/user.scr" || fail "a bad run changed the user's TOVIK.SCR"
 [ -z "$(ls -A "$work/tmp")" ] || fail "a bad run left a private copy: $(ls -A "$work/tmp")"
-# ---- A last frame that cannot be written at the end: the status says so ---------
+# ---- An output that cannot be written at the end: the status says so -----------
 (cd "$work/run" && TOVIK_PLAY=../moves.scr TOVIK_LAST_FRAME=/dev/full "$example" \
    >"$work/full.out" 2>"$work/full.err")
 rc=$?
@@ -95,6 +94,11 @@ rc=$?
   fail "a last frame on /dev/full: stderr says '$(cat "$work/full.err")'"
 [ "$(cat "$work/full.out")" = "$expected" ] || fail "a last frame on /dev/full: the program did not run to its quit"
 [ -z "$(ls -A "$work/tmp")" ] || fail "a failed last frame left a private copy: $(ls -A "$work/tmp")"
+
+(cd "$work/run" && TOVIK_PLAY=../moves.scr TOVIK_HASHES=/dev/full "$example" >/dev/null 2>"$work/full.err")
+rc=$?
+[ "$rc" -eq 1 ] && [ "$(cat "$work/full.err")" = "tovik headless: TOVIK_HASHES=/dev/full: cannot write: No space left on device" ] ||
+  fail "a hash list on /dev/full: exit status $rc, stderr '$(cat "$work/full.err")'"
 
 # ---- A termination signal mid-script ends the program and removes the copy -----
 printf 'TOVIK_PERIODIC(100000000);\r\n' >"$work/endless.scr"
