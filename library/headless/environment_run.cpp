@@ -194,6 +194,12 @@ void environment_backend_open(const EnvironmentAsked& asked) {
     if (!wanted) return;
     if (g_settings.play.empty()) plat::headless::set_stall_handler(quit_when_stalled, nullptr);
     headless::observe_presents(on_present);
+    // The frames are read as they are presented, so the window may show the canvas
+    // itself and no copy is made at each present; the last frame, saved at the end, is
+    // the window's own copy (the canvas may have changed since it was presented).
+    bool frames_read =
+        !g_settings.hashes.empty() || !g_settings.check.empty() || !g_settings.frames.empty();
+    if (frames_read && g_settings.last_frame.empty()) plat::headless::set_present_in_place(true);
     headless::guard::on_fatal_signal_call(on_fatal_signal);
     std::atexit(finish_at_exit);
     if (g_settings.timeout > 0) std::thread(watch_time, g_settings.timeout).detach();
