@@ -1,11 +1,11 @@
-// Reading glyph atlases, as the browser's text does at the first use of a size:
-// opening one (its hash and every record and run checked) and unpacking all 256 of
-// its glyphs, for the sizes the game uses, the largest, and all 128 that
-// tovik-atlas writes. The atlases are rendered here with the FreeType source, as
-// tovik-atlas renders them.
+// Reading glyph atlases, as the text does at the first use of a size: inflating
+// one from the pack built into the library, opening it (its hash and every record
+// and run checked) and unpacking all 256 of its glyphs, for the sizes the game
+// uses, the largest, and all 128 that tovik-atlas writes.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -16,37 +16,55 @@ namespace {
 
 using plat::Face;
 
+// An atlas as the library's built-in source inflates it.
 const std::vector<uint8_t>& atlas_of(Face face, int em) {
     static std::map<std::pair<int, int>, std::vector<uint8_t>> made;
     std::vector<uint8_t>& bytes = made[{int(face), em}];
-    if (bytes.empty()) {
-        plat::atlas::SizeGlyphs s;
-        s.face = face;
-        s.em = em;
-        if (!plat::glyphs::open_size(face, em, s.cell)) {
-            std::fprintf(stderr, "bench_atlas: no FreeType face\n");
-            std::abort();
-        }
-        for (int b = 0; b < 256; ++b) {
-            s.offsets[b] = s.levels.size();
-            plat::glyphs::render(face, em, static_cast<unsigned char>(b), s.boxes[b], s.levels);
-        }
-        bytes = plat::atlas::encode(s);
+    if (bytes.empty() && !plat::atlas::load(face, em, bytes)) {
+        std::fprintf(stderr, "bench_atlas: no built-in atlas at em %d\n", em);
+        std::abort();
     }
     return bytes;
 }
 
+std::vector<std::pair<Face, int>> sizes_of(Face face, int em) {  // em 0: all 128
+    if (em != 0) return {{face, em}};
+    std::vector<std::pair<Face, int>> all;
+    for (int e = 1; e <= 127; ++e) all.push_back({Face::Sans, e});
+    all.push_back({Face::Mono, 12});
+    return all;
+}
+
+// args: face (0 sans, 1 mono), em (0: all 128). Inflating from the pack alone.
+void BM_InflateAtlas(benchmark::State& state) {
+    const auto sizes = sizes_of(state.range(0) ? Face::Mono : Face::Sans, int(state.range(1)));
+    size_t bytes = 0;
+    for (auto [face, em] : sizes) bytes += atlas_of(face, em).size();
+    std::vector<uint8_t> out;
+    for (auto _ : state) {
+        for (auto [face, em] : sizes) {
+            if (!plat::atlas::load(face, em, out)) state.SkipWithError("no atlas");
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+    state.counters["atlas_bytes"] = double(bytes);
+}
+
+BENCHMARK(BM_InflateAtlas)
+    ->ArgNames({"mono", "em"})
+    ->Args({0, 10})
+    ->Args({0, 14})
+    ->Args({0, 20})
+    ->Args({1, 12})
+    ->Args({0, 127})
+    ->Args({0, 0})
+    ->Unit(benchmark::kMicrosecond);
+
 // args: face (0 sans, 1 mono), em (0: all 128), unpack the glyphs too (0 or 1)
 void BM_ReadAtlas(benchmark::State& state) {
-    const Face face = state.range(0) ? Face::Mono : Face::Sans;
-    const int em = int(state.range(1));
     std::vector<const std::vector<uint8_t>*> atlases;
-    if (em == 0) {
-        for (int e = 1; e <= 127; ++e) atlases.push_back(&atlas_of(Face::Sans, e));
-        atlases.push_back(&atlas_of(Face::Mono, 12));
-    } else {
+    for (auto [face, em] : sizes_of(state.range(0) ? Face::Mono : Face::Sans, int(state.range(1))))
         atlases.push_back(&atlas_of(face, em));
-    }
     size_t bytes = 0;
     for (auto* a : atlases) bytes += a->size();
     std::vector<uint8_t> levels;

@@ -1,6 +1,9 @@
 # The libraries under TOVIK, as imported targets, found the same way by the build and by
 # the installed CMake package (tovikConfig.cmake), which needs them for the static
-# libraries. TOVIK_WITH_DESKTOP says whether the desktop library's FLTK and X11 are wanted.
+# libraries: libpng and zlib (the PNG output, and the glyph atlases built into the
+# libraries, which are zlib streams), FLTK and X11 when TOVIK_WITH_DESKTOP says the
+# desktop library's are wanted, FreeType and fontconfig when TOVIK_WITH_GLYPH_TOOLS
+# says tovik-atlas is built (it renders the atlases with them; no library needs them).
 # Sets TOVIK_DEPENDENCIES_MISSING to what was not found.
 #
 # FLTK is found by its header and its library. FLTK's own CMake package, and CMake's
@@ -10,7 +13,11 @@ set(TOVIK_DEPENDENCIES_MISSING "")
 
 find_package(PkgConfig QUIET)
 if(PKG_CONFIG_FOUND)
-  foreach(module freetype2 fontconfig libpng)
+  set(tovik_modules libpng zlib)
+  if(TOVIK_WITH_GLYPH_TOOLS)
+    list(APPEND tovik_modules freetype2 fontconfig)
+  endif()
+  foreach(module ${tovik_modules})
     string(TOUPPER "TOVIK_${module}" prefix)
     string(REPLACE "FREETYPE2" "FREETYPE" prefix "${prefix}")
     pkg_check_modules(${prefix} QUIET IMPORTED_TARGET GLOBAL ${module})

@@ -3,7 +3,8 @@
 #   lib/libtovik.{so,a}, lib/libtovik-headless.{so,a}
 #   lib/pkgconfig/tovik.pc, lib/pkgconfig/tovik-headless.pc
 #   lib/cmake/tovik/   the CMake package: tovik::tovik, tovik::headless (and -static)
-#   bin/beetles, bin/tovik-replay, share/man/man1/tovik-replay.1   (with TOVIK_PROGRAMS)
+#   bin/beetles, bin/beetles-headless, bin/tovik-replay, share/man/man1/tovik-replay.1
+#                      (with TOVIK_PROGRAMS)
 #   share/doc/tovik/   README, the guide, the licence, the changes, the examples
 include(CMakePackageConfigHelpers)
 
@@ -17,7 +18,7 @@ install(TARGETS ${TOVIK_LIBRARY_TARGETS} EXPORT tovikTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(TOVIK_PROGRAMS)
-  set(tovik_programs tovik-replay)
+  set(tovik_programs tovik-replay beetles-headless)
   if(TOVIK_DESKTOP)
     list(APPEND tovik_programs beetles)
   endif()
@@ -44,7 +45,7 @@ foreach(dir LIBDIR INCLUDEDIR)
     set(tovik_pc_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
   endif()
 endforeach()
-set(tovik_pc_common_requires "freetype2 fontconfig libpng")
+set(tovik_pc_common_requires "libpng zlib")
 set(tovik_pc_cxx_libs "-lstdc++ -lm")
 function(tovik_pkg_config file name description library requires libs)
   set(pc_name ${name})
@@ -95,9 +96,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION libdevel)
-# The runtime dependencies are read off the binaries by dpkg-shlibdeps; the faces are the text's.
+# The runtime dependencies are read off the binaries by dpkg-shlibdeps; the text needs no
+# font package, its glyph atlases are built into the libraries.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2 | fonts-dejavu-core")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "pkg-config, libfltk1.3-dev, libfreetype-dev, libfontconfig-dev, libpng-dev")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "pkg-config, libfltk1.3-dev, libpng-dev, zlib1g-dev")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 include(CPack)

@@ -4,10 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -302,30 +299,6 @@ TEST(TextDraw, RepeatedDrawsAreIdentical) {
     plat::draw_text(a, f, 3, 3, "cache me", 8, kInk);
     plat::draw_text(b, f, 3, 3, "cache me", 8, kInk);
     EXPECT_EQ(a.pixels, b.pixels);
-}
-
-TEST(TextWithoutFonts, DrawsNothingAndKeepsTheCell) {
-    // In a fresh process whose font configuration lists no fonts at all.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            const std::string conf = std::filesystem::absolute("no-fonts.conf").string();
-            if (FILE* f = std::fopen(conf.c_str(), "w")) {
-                std::fputs("<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n", f);
-                std::fclose(f);
-            }
-            setenv("FONTCONFIG_FILE", conf.c_str(), 1);
-            Surface s = blank(80, 40);
-            plat::draw_text(s, Font{Face::Sans, 14}, 2, 2, "abc", 3, kInk);
-            plat::draw_text(s, Font{Face::Mono, 12}, 2, 20, "abc", 3, kInk, true, 0xFFFFFF);
-            const plat::Extent e = plat::text_extent(Font{Face::Sans, 14}, "abc", 3);
-            bool untouched = true;
-            for (int y = 0; y < 40; ++y)
-                for (int x = 0; x < 80; ++x)
-                    if (s.at(x, y) != kBack) untouched = false;
-            std::exit(untouched && e.width == 0 && e.height == 16 ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -8,6 +8,8 @@ namespace {
 
 constexpr uint8_t kMagic[4] = {'T', 'V', 'K', 'A'};
 constexpr uint8_t kVersion = 1;
+constexpr uint8_t kPackMagic[4] = {'T', 'V', 'K', 'P'};
+constexpr uint8_t kPackVersion = 1;
 constexpr int kMaxEm = 1024;
 constexpr uint32_t kMaxSide = 4096;
 constexpr uint32_t kMaxNumber = 65535;
@@ -188,6 +190,52 @@ void append_levels(const Atlas& a, unsigned char byte, std::vector<uint8_t>& out
         std::memset(out.data() + at, level, length);
         at += length;
     }
+}
+
+std::vector<uint8_t> encode_pack(const std::vector<PackEntry>& entries) {
+    std::vector<uint8_t> out(kPackMagic, kPackMagic + 4);
+    out.push_back(kPackVersion);
+    put_varint(out, uint32_t(entries.size()));
+    for (const PackEntry& e : entries) {
+        out.push_back(e.face == Face::Mono ? 1 : 0);
+        put_varint(out, uint32_t(e.em));
+        put_varint(out, uint32_t(e.size));
+        put_varint(out, uint32_t(e.packed.size()));
+    }
+    for (const PackEntry& e : entries) out.insert(out.end(), e.packed.begin(), e.packed.end());
+    return out;
+}
+
+bool find_in_pack(const uint8_t* pack, size_t n, Face face, int em, PackedAtlas& out) {
+    if (n < 5 || std::memcmp(pack, kPackMagic, 4) != 0 || pack[4] != kPackVersion) return false;
+    Reader in{pack + 5, pack + n};
+    const uint32_t count = in.varint();
+    // Each entry's compressed bytes start where the ones before it end, after the
+    // index; the index is read whole first, so that its end is known.
+    const uint8_t* const index = in.p;
+    for (uint32_t i = 0; i < count && in.ok; ++i) {
+        if (in.p == in.end) return false;
+        ++in.p;
+        in.varint();
+        in.varint();
+        in.varint();
+    }
+    if (!in.ok) return false;
+    size_t at = size_t(in.p - pack);
+    in.p = index;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t f = *in.p++;
+        const uint32_t e = in.varint(), size = in.varint(), packed = in.varint();
+        if (packed > n - at) return false;
+        if (f == (face == Face::Mono ? 1 : 0) && int64_t(e) == em) {
+            out.packed = pack + at;
+            out.packed_size = packed;
+            out.size = size;
+            return true;
+        }
+        at += packed;
+    }
+    return false;
 }
 
 }  // namespace plat::atlas

@@ -1,6 +1,8 @@
 // Glyph atlases: one face at one em, as the FreeType source renders it, packed
-// small. tovik-atlas (tools/atlas.cpp) writes them at build time; the atlas glyph
-// source (glyphs_atlas.cpp) reads them where no FreeType exists (the browser).
+// small. tovik-atlas (tools/atlas.cpp) renders them at build time; the atlas glyph
+// source (glyphs_atlas.cpp) reads them in every build: from the pack built into
+// the native libraries (atlas_builtin.cpp), or fetched one size at a time by the
+// browser (web/web_atlas.cpp).
 //
 // The format (version 1). Numbers are unsigned LEB128 varints (7 bits a byte, low
 // first, at most 5 bytes); signed ones are zigzag-coded first (0, -1, 1, -2 ...
@@ -30,6 +32,17 @@
 // as they are and compressed, and smaller than zero runs with literal codes between
 // them. Reading checks every run once, so a glyph's levels are then unpacked from
 // its own first run.
+//
+// The pack (version 1): many atlases in one file, each compressed on its own so
+// that one size is unpacked without the others. Numbers are varints as above.
+//   "TVKP"  4 bytes, then the version: 1 byte, 1
+//   count   varint: the number of entries
+//   entries count of them: face (1 byte, as in an atlas), em, the atlas's size in
+//           bytes and the size of its compressed bytes (varints)
+//   data    the entries' compressed bytes, one after another in the order of the
+//           entries, ending at the end of the pack
+// The compression is the packer's and the unpacker's business (zlib streams, in
+// tovik-atlas and atlas_builtin.cpp); this format only finds an entry's bytes.
 #pragma once
 
 #include <cstddef>
@@ -71,5 +84,28 @@ bool parse(std::vector<uint8_t>&& bytes, Atlas& out);
 
 // Appends the width * height levels of a byte's glyph of a parsed atlas.
 void append_levels(const Atlas& atlas, unsigned char byte, std::vector<uint8_t>& out);
+
+// One atlas in a pack: which size it is, its size in bytes once unpacked, and its
+// compressed bytes.
+struct PackEntry {
+    Face face = Face::Sans;
+    int em = 0;
+    size_t size = 0;
+    std::vector<uint8_t> packed;
+};
+
+// The pack of these entries. Called by tovik-atlas.
+std::vector<uint8_t> encode_pack(const std::vector<PackEntry>& entries);
+
+// Where one entry's compressed bytes lie in a pack.
+struct PackedAtlas {
+    const uint8_t* packed = nullptr;
+    size_t packed_size = 0;
+    size_t size = 0;  // the atlas's, unpacked
+};
+
+// Finds the entry of a face and em in a pack of n bytes: true with out set; false
+// when the pack has no such entry or its index does not fit its bytes.
+bool find_in_pack(const uint8_t* pack, size_t n, Face face, int em, PackedAtlas& out);
 
 }  // namespace plat::atlas

@@ -3,14 +3,20 @@
 // text.cpp keeps the caches, the shading, the blit and the public text calls; the
 // source only produces a face's glyphs at a size. It is chosen at link time, like a
 // backend:
-//   glyphs_freetype.cpp  the faces found through fontconfig, rendered by FreeType
-//                        (the desktop and headless libraries, the tools);
-//   glyphs_atlas.cpp     atlases rendered by FreeType at build time (tovik-atlas),
-//                        whose bytes come from plat::atlas::load, which whoever
-//                        links that source supplies (the browser backend; a
-//                        directory of files in the tests).
+//   glyphs_atlas.cpp     the source of every library: atlases that tovik-atlas
+//                        rendered with FreeType at build time, whose bytes come from
+//                        plat::atlas::load, which whoever links that source supplies:
+//                        the pack built into the native libraries
+//                        (atlas_builtin.cpp), the page's fetch in the browser
+//                        (web/web_atlas.cpp), a directory of files in the tests;
+//   glyphs_freetype.cpp  the faces found through fontconfig (Liberation Sans and
+//                        Liberation Mono), rendered by FreeType: only in tovik-atlas,
+//                        which makes the atlases with it, and in the tests that prove
+//                        the atlases the same (the FreeType build of the headless
+//                        library, never installed).
 // Both give the same pixels: an atlas holds exactly what the FreeType source
-// renders, at the 17 levels text.cpp paints.
+// renders, at the 17 levels text.cpp paints. So a program draws the same text on
+// every machine, whatever fonts it has.
 #pragma once
 
 #include <cstdint>
@@ -46,9 +52,9 @@ FontMetrics scaled_cell(Face face, int em, const DesignMetrics* design);
 
 // Called by text.cpp once per face and em (1 to 1024), at the first use of that
 // size: true, with the cell filled in, when the face's glyphs at that size can be
-// drawn; false when they cannot (no face installed, no atlas of that size, a
-// damaged one). Text of a size that is missing draws nothing and has no width; its
-// cell is then scaled_cell(face, em, nullptr).
+// drawn; false when they cannot (no atlas of that size, a damaged one; for the
+// FreeType source, no face installed). Text of a size that is missing draws nothing and has no
+// width; its cell is then scaled_cell(face, em, nullptr).
 bool open_size(Face face, int em, FontMetrics& cell);
 
 // Called by text.cpp at most once per face, em and byte, and only for a size that
@@ -64,9 +70,9 @@ void render(Face face, int em, unsigned char byte, Box& box, std::vector<uint8_t
 namespace plat::atlas {
 
 // Called by the atlas source at the first use of a face at an em: the bytes of the
-// atlas of that face and em (the file tovik-atlas wrote as sans-EM.atlas or
-// mono-EM.atlas) into bytes; false when there is no such atlas. Supplied by whoever
-// links glyphs_atlas.cpp.
+// atlas of that face and em (as tovik-atlas wrote it into its pack, or as the file
+// sans-EM.atlas or mono-EM.atlas) into bytes; false when there is no such atlas.
+// Supplied by whoever links glyphs_atlas.cpp.
 bool load(Face face, int em, std::vector<uint8_t>& bytes);
 
 }  // namespace plat::atlas

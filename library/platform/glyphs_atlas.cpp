@@ -1,12 +1,14 @@
-// The glyph source where no FreeType exists (the browser): atlases that
-// tovik-atlas rendered with the FreeType source at build time, one per face and em,
-// in the format that atlas_format.h describes. Their bytes come from
-// plat::atlas::load, which whoever links this source supplies (glyph_source.h).
+// The glyph source of every library (glyph_source.h): atlases that tovik-atlas
+// rendered with the FreeType source at build time, one per face and em, in the
+// format that atlas_format.h describes. Their bytes come from plat::atlas::load,
+// which whoever links this source supplies: the pack built into the native
+// libraries (atlas_builtin.cpp), inflated a size at a time; the page's fetch in the
+// browser (web/web_atlas.cpp); a directory of files in the tests.
 //
 // An atlas is read at the first use of its face and em, checked whole, and kept
 // packed (runs of 4-bit codes); a glyph's levels are unpacked when text.cpp first
 // asks for that byte. A size with no atlas, or a damaged one, is missing: its text
-// draws nothing and has no width, as with no fonts installed.
+// draws nothing and has no width.
 //
 // Atlases made by tovik-atlas: the default face at em 1 to 127 (every size a
 // program can ask for; size 0 is drawn at em 14), the fixed-pitch face at the

@@ -1,5 +1,7 @@
-// The glyph source of the desktop and headless libraries and the tools: the faces
-// found through fontconfig, rendered by FreeType (glyph_source.h).
+// The glyph source that makes the atlases (glyph_source.h): the faces found through
+// fontconfig, rendered by FreeType. Linked only into tovik-atlas, which renders the
+// atlases every library draws from, and into the tests that prove the atlases hold
+// what it renders; no library that is installed holds it.
 //
 // The default face is Liberation Sans, else DejaVu Sans; the fixed-pitch one
 // Liberation Mono, else DejaVu Sans Mono. One fontconfig configuration finds the

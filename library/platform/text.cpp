@@ -2,10 +2,10 @@
 //
 // Two faces: the proportional default and the fixed-pitch one of the log window.
 // A font's size is its em height in pixels; 0 means 14. Bytes are Latin-1 code
-// points. Glyph images come from the glyph source linked (glyph_source.h: FreeType
-// on the desktop and headless, atlases in the browser); each face, size and byte is
-// asked for once and cached here. When a face's glyphs at a size are missing, text
-// of that size has no width and draws nothing.
+// points. Glyph images come from the glyph source linked (glyph_source.h: the glyph
+// atlases in every library, FreeType in the tool that renders them); each face,
+// size and byte is asked for once and cached here. When a face's glyphs at a size
+// are missing, text of that size has no width and draws nothing.
 //
 // The default face's cell: ascent round(px * 1854 / 2048), descent
 // round(px * 434 / 2048); the baseline lies ascent rows below the cell's top.

@@ -1,5 +1,5 @@
 // plat::atlas::load for the native builds that link the atlas glyph source (the
-// tests, tovik-replay-atlas): reads sans-EM.atlas or mono-EM.atlas from the
+// browser-files tests, tovik_atlas_tests): reads sans-EM.atlas or mono-EM.atlas from the
 // directory TOVIK_ATLAS_DIR names, else from the one tovik-atlas wrote in this build.
 #include <cstdio>
 #include <cstdlib>

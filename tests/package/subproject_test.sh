@@ -29,10 +29,10 @@ for how in add_subdirectory fetchcontent; do
   # GoogleTest is hidden from the parent: TOVIK must not look for it.
   step "$how-configure.log" cmake -S "$work/$how" -B "$dir" -G "$generator" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON || continue
-  # Only the libraries and their parts: no game, tools, examples, tests, benchmarks or
-  # shared libraries.
+  # Only the libraries and their parts (tovik-atlas, which renders their glyph atlases,
+  # among them): no game, other tools, examples, tests, benchmarks or shared libraries.
   extra=$(cmake --build "$dir" --target help | grep -owE \
-          'beetles|beetle_game|tovik-replay(-atlas)?|tovik-atlas|tovik-example(-headless)?|tovik(_atlas)?_tests|x11_probe|bench_[a-z_]+|[a-z_]+_shared' |
+          'beetles|beetle_game|tovik-replay(-freetype)?|tovik-example(-headless)?|tovik(_atlas|_freetype)?_tests|x11_probe|bench_[a-z_]+|[a-z_]+_shared' |
           sort -u | tr '\n' ' ')
   [ -z "$extra" ] || fail "$how: the parent's build holds TOVIK targets beyond its libraries: $extra"
   step "$how-build.log" cmake --build "$dir" -j "$jobs" || continue

@@ -1,7 +1,10 @@
-// Glyph atlases: every atlas tovik-atlas wrote in this build holds, byte for byte,
-// the cell, boxes, advances and painted levels that the FreeType source renders;
-// the format keeps what the fonts may not show (references, long runs, signs); a
-// damaged atlas is refused, never read beyond its end.
+// Glyph atlases: every atlas built into the libraries holds, byte for byte, the
+// cell, boxes, advances and painted levels that the FreeType source renders, and is
+// the file tovik-atlas writes for the browser; the pack has every size a program
+// can ask for and no other; the format keeps what the fonts may not show
+// (references, long runs, signs); a damaged atlas is refused, never read beyond its
+// end. Linked with the FreeType build of the headless library and the libraries'
+// pack (atlas_builtin.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +25,13 @@ using plat::atlas::SizeGlyphs;
 std::vector<uint8_t> read_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The atlas of a size as the libraries hold it; empty when there is none.
+std::vector<uint8_t> built_in(Face face, int em) {
+    std::vector<uint8_t> bytes;
+    if (!plat::atlas::load(face, em, bytes)) bytes.clear();
+    return bytes;
 }
 
 // Levels 0 and 1 both paint nothing: an atlas keeps both as 0.
@@ -72,13 +82,15 @@ class AtlasesOfSizes : public ::testing::TestWithParam<AtlasRange> {};
 TEST_P(AtlasesOfSizes, HoldWhatFreeTypeRenders) {
     const AtlasRange r = GetParam();
     for (int em = r.first; em <= r.last; ++em) {
-        const std::string path = std::string(TOVIK_BUILD_ATLAS_DIR) +
-                                 (r.face == Face::Mono ? "/mono-" : "/sans-") + std::to_string(em) +
-                                 ".atlas";
+        const std::string name =
+            (r.face == Face::Mono ? "mono-" : "sans-") + std::to_string(em) + ".atlas";
+        std::vector<uint8_t> bytes = built_in(r.face, em);
+        EXPECT_TRUE(bytes == read_bytes(std::string(TOVIK_BUILD_ATLAS_DIR) + "/" + name))
+            << name << " differs from the browser's file";
         Atlas a;
-        ASSERT_TRUE(plat::atlas::parse(read_bytes(path), a)) << path << " is missing or damaged";
-        EXPECT_EQ(a.face, r.face) << path;
-        EXPECT_EQ(a.em, em) << path;
+        ASSERT_TRUE(plat::atlas::parse(std::move(bytes), a)) << name << " is missing or damaged";
+        EXPECT_EQ(a.face, r.face) << name;
+        EXPECT_EQ(a.em, em) << name;
         SizeGlyphs want;
         ASSERT_TRUE(plat::glyphs::open_size(r.face, em, want.cell)) << "no FreeType face";
         for (int b = 0; b < 256; ++b) {
@@ -86,11 +98,11 @@ TEST_P(AtlasesOfSizes, HoldWhatFreeTypeRenders) {
             plat::glyphs::render(r.face, em, static_cast<unsigned char>(b), want.boxes[b],
                                  want.levels);
         }
-        EXPECT_EQ(first_difference(a, want), "") << path;
+        EXPECT_EQ(first_difference(a, want), "") << name;
     }
 }
 
-// Every atlas tovik-atlas writes.
+// Every atlas built in.
 INSTANTIATE_TEST_SUITE_P(Built, AtlasesOfSizes,
                          ::testing::Values(AtlasRange{Face::Sans, 1, 80},
                                            AtlasRange{Face::Sans, 81, 101},
@@ -102,6 +114,55 @@ INSTANTIATE_TEST_SUITE_P(Built, AtlasesOfSizes,
                                     std::to_string(info.param.first) + "to" +
                                     std::to_string(info.param.last);
                          });
+
+// Only those: a size no program can ask for, or a fixed-pitch size the log window
+// does not use, has no atlas (its text draws nothing, test_atlas_source.cpp).
+TEST(BuiltInAtlases, NoOtherSizes) {
+    const struct {
+        Face face;
+        int em;
+    } absent[] = {{Face::Sans, 0},  {Face::Sans, 128}, {Face::Sans, 1024}, {Face::Sans, -1},
+                  {Face::Mono, 11}, {Face::Mono, 13},  {Face::Mono, 14}};
+    for (const auto& c : absent) {
+        std::vector<uint8_t> bytes{1, 2, 3};
+        EXPECT_FALSE(plat::atlas::load(c.face, c.em, bytes))
+            << (c.face == Face::Mono ? "mono " : "sans ") << c.em;
+    }
+}
+
+// A pack finds each entry's bytes by face and em, and refuses an index that does
+// not fit its bytes.
+TEST(AtlasPack, FindsEntriesAndRefusesACutIndex) {
+    std::vector<plat::atlas::PackEntry> entries(3);
+    entries[0] = {Face::Sans, 7, 1000, {1, 2, 3}};
+    entries[1] = {Face::Mono, 7, 20, {}};
+    entries[2] = {Face::Sans, 300, 70000, std::vector<uint8_t>(200, 9)};
+    const std::vector<uint8_t> pack = plat::atlas::encode_pack(entries);
+    for (const auto& e : entries) {
+        plat::atlas::PackedAtlas found;
+        ASSERT_TRUE(plat::atlas::find_in_pack(pack.data(), pack.size(), e.face, e.em, found))
+            << "em " << e.em;
+        EXPECT_EQ(found.size, e.size) << "em " << e.em;
+        EXPECT_EQ(std::vector<uint8_t>(found.packed, found.packed + found.packed_size), e.packed)
+            << "em " << e.em;
+    }
+    plat::atlas::PackedAtlas found;
+    EXPECT_FALSE(plat::atlas::find_in_pack(pack.data(), pack.size(), Face::Mono, 300, found));
+    EXPECT_FALSE(plat::atlas::find_in_pack(pack.data(), pack.size(), Face::Sans, 8, found));
+    // Cut anywhere, the last entry's bytes no longer fit; the first two's do until
+    // the index itself is cut.
+    const size_t data = pack.size() - 203;
+    for (size_t n = 0; n < pack.size(); ++n) {
+        EXPECT_FALSE(plat::atlas::find_in_pack(pack.data(), n, Face::Sans, 300, found))
+            << "cut to " << n;
+        EXPECT_EQ(plat::atlas::find_in_pack(pack.data(), n, Face::Sans, 7, found), n >= data + 3)
+            << "cut to " << n;
+    }
+    std::vector<uint8_t> other = pack;
+    other[4] = 2;
+    EXPECT_FALSE(plat::atlas::find_in_pack(other.data(), other.size(), Face::Sans, 7, found))
+        << "version 2";
+}
 
 // A small size by hand: glyphs that share an image, an empty one, a run longer
 // than 16, level 1, negative numbers, large ones.
@@ -157,8 +218,7 @@ std::vector<uint8_t> rehashed(std::vector<uint8_t> bytes) {  // a fresh hash ove
 // wrong writer would make), which the reading of every record and run must find:
 // each is refused.
 TEST(AtlasFormat, RefusesDamagedAtlases) {
-    const std::vector<uint8_t> good =
-        read_bytes(std::string(TOVIK_BUILD_ATLAS_DIR) + "/sans-10.atlas");
+    const std::vector<uint8_t> good = built_in(Face::Sans, 10);
     Atlas a;
     ASSERT_TRUE(plat::atlas::parse(std::vector<uint8_t>(good), a));
     for (size_t n = 0; n < good.size(); n += (n + 8 < good.size() ? 61 : 1))
