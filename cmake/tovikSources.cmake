@@ -35,12 +35,16 @@ set(TOVIK_LIBRARY_SOURCES
   library/src/run_commands.cpp
   library/src/environment_run.cpp)
 
-# The guards of that run's private directory (process_guard.h), chosen like the
-# system's files: POSIX, or Windows in the Windows build.
+# What the headless library's side takes from the system, chosen like the system's
+# files: the guards of a run's private directory (process_guard.h), and the reading
+# of the frames a run is checked against (frame_check.h): POSIX and libpng, or Windows
+# and zlib in the Windows build.
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
-  set(TOVIK_PROCESS_GUARD_SOURCES library/headless/process_guard_win32.cpp)
+  set(TOVIK_HEADLESS_SYSTEM_SOURCES library/headless/process_guard_win32.cpp
+    library/headless/frame_png_zlib.cpp)
 else()
-  set(TOVIK_PROCESS_GUARD_SOURCES library/headless/process_guard_posix.cpp)
+  set(TOVIK_HEADLESS_SYSTEM_SOURCES library/headless/process_guard_posix.cpp
+    library/headless/frame_png.cpp)
 endif()
 
 # The library's side of the headless build, linked into the headless library only:
@@ -56,7 +60,7 @@ set(TOVIK_HEADLESS_LIBRARY_SOURCES
   library/headless/line_file.cpp
   library/headless/frame_check.cpp
   library/headless/private_script_run.cpp
-  ${TOVIK_PROCESS_GUARD_SOURCES})
+  ${TOVIK_HEADLESS_SYSTEM_SOURCES})
 
 # The desktop and browser libraries' part of the run from the environment, in the place
 # of the headless library's environment_run.cpp: it reads nothing (TOVIK_RECORD is the

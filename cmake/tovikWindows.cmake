@@ -7,7 +7,8 @@
 #   cmake --build build/windows
 #
 # makes, from the sources of every build with the Windows files (files_win32.cpp), PNG
-# output on zlib and the atlas glyph source:
+# output on zlib and the glyph atlases built in (rendered by the native tovik-atlas
+# that TOVIK_ATLAS_TOOL names):
 #   tovik_win32 (tovik::win32)   libtovik.a, the library on the Windows backend
 #                                (library/platform/win32/)
 #   tovik_win32_shared           tovik.dll and its import library libtovik.dll.a: the
@@ -16,9 +17,10 @@
 #                                with its test interface and unattended run
 # The static libraries carry zlib, and the DLL carries zlib and the compiler's
 # runtime, so that a program needs nothing beside them but the system's DLLs.
-# With TOVIK_PROGRAMS, beetles.exe and the examples (hello.exe, ...) as GUI programs,
-# with the glyph atlases they read in atlas/ beside them, rendered by the native
-# tovik-atlas that TOVIK_ATLAS_TOOL names; with TOVIK_TESTS and GoogleTest's sources
+# With TOVIK_PROGRAMS, beetles.exe (static) and the examples (hello.exe, ..., on the
+# DLL) as GUI programs, and beetles-headless.exe, the game on the headless library,
+# a console program; with TOVIK_TESTS and
+# GoogleTest's sources
 # (Debian's libgtest-dev, /usr/src/googletest), the tests that run under Wine
 # (tests/windows/). cmake --install puts it all in the layout of the Windows zip
 # (cmake/tovikWindowsInstall.cmake). Nothing else of the native build is made: Debian
@@ -53,11 +55,15 @@ endif()
 file(GLOB tovik_zlib_objects ${tovik_zlib_objects_dir}/*.o)
 
 # ---- Object libraries, compiled once for the static libraries and the DLL ---------
-# The platform's shared code, the Windows files, PNG output, the glyph atlases read
-# beside the program (win32_atlas.cpp), and the library.
+# The platform's shared code, the Windows files, PNG output, the glyph atlases built
+# in (atlas_builtin.cpp holds the pack that tovik-atlas renders), and the library.
+set(tovik_atlas_pack ${CMAKE_CURRENT_BINARY_DIR}/glyph-atlases.pack)
+tovik_atlas_pack(${tovik_atlas_pack})
 add_library(tovik_win_common OBJECT ${TOVIK_PLATFORM_SOURCES} library/platform/files_win32.cpp
   library/platform/surface_png_zlib.cpp ${TOVIK_ATLAS_GLYPH_SOURCES}
-  ${tovik_win32_dir}/win32_atlas.cpp ${TOVIK_LIBRARY_SOURCES})
+  ${TOVIK_BUILTIN_ATLAS_SOURCES} ${tovik_atlas_pack} ${TOVIK_LIBRARY_SOURCES})
+target_compile_definitions(tovik_win_common PRIVATE TOVIK_ATLAS_PACK="${tovik_atlas_pack}")
+set_source_files_properties(${TOVIK_BUILTIN_ATLAS_SOURCES} PROPERTIES OBJECT_DEPENDS ${tovik_atlas_pack})
 # The Windows backend, with the desktop libraries' run from the environment (which
 # reads nothing).
 add_library(tovik_win_desktop OBJECT ${TOVIK_WIN32_BACKEND_SOURCES}
@@ -119,15 +125,10 @@ target_link_libraries(tovik_win32_shared PRIVATE ${TOVIK_ZLIB_STATIC} ${tovik_wi
 target_link_options(tovik_win32_shared PRIVATE -static $<$<CONFIG:Release,MinSizeRel>:-s>)
 
 # ---- Programs ----------------------------------------------------------------------
-# GUI programs (WIN32: linked -mwindows, no console window), linked to the static
-# library. beetles.exe's entry is WinMain (game/main_win32.cpp); an example's is its
-# main, which mingw-w64's start-up calls in a GUI program too.
+# GUI programs (WIN32: linked -mwindows, no console window). beetles.exe's entry is
+# WinMain (game/main_win32.cpp); an example's is its main, which mingw-w64's start-up
+# calls in a GUI program too.
 if(TOVIK_PROGRAMS OR TOVIK_TESTS)
-  if(TOVIK_ATLAS_TOOL OR TARGET tovik-atlas)
-    tovik_add_atlases(tovik_win32_atlases ${CMAKE_CURRENT_BINARY_DIR}/atlas)
-  else()
-    message(STATUS "TOVIK: no native tovik-atlas (TOVIK_ATLAS_TOOL): the programs draw no text")
-  endif()
   add_library(beetle_game OBJECT ${TOVIK_GAME_SOURCES})
   target_include_directories(beetle_game PUBLIC library/include game)
 
@@ -136,18 +137,22 @@ if(TOVIK_PROGRAMS OR TOVIK_TESTS)
   target_include_directories(beetles PRIVATE game)
   target_link_libraries(beetles PRIVATE tovik_win32)
   set(tovik_win_programs beetles)
+  # The examples are linked to tovik.dll, as README-windows.txt's one gcc line links
+  # them; the zip holds a copy of the DLL beside them.
   foreach(example ${TOVIK_WIN_EXAMPLES})
     add_executable(${example} WIN32 examples/${example}.c)
-    target_link_libraries(${example} PRIVATE tovik_win32)
-    set_target_properties(${example} PROPERTIES LINKER_LANGUAGE CXX)
+    target_link_libraries(${example} PRIVATE tovik_win32_shared)
     list(APPEND tovik_win_programs ${example})
   endforeach()
+  # The game on the headless library, a console program: the unattended run's
+  # variables (tovik_headless.h) play it, check its frames and save them.
+  add_executable(beetles-headless game/main.cpp $<TARGET_OBJECTS:beetle_game>)
+  target_include_directories(beetles-headless PRIVATE game)
+  target_link_libraries(beetles-headless PRIVATE tovik_win_headless)
+  list(APPEND tovik_win_programs beetles-headless)
   foreach(program ${tovik_win_programs})
     # Without their symbols in a release: a third of the size.
     target_link_options(${program} PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)
-    if(TARGET tovik_win32_atlases)
-      add_dependencies(${program} tovik_win32_atlases)
-    endif()
   endforeach()
 endif()
 

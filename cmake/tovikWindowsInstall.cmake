@@ -5,10 +5,10 @@
 #   lib/pkgconfig/tovik.pc, lib/pkgconfig/tovik-headless.pc
 #   lib/cmake/tovik/   the CMake package: tovik::tovik (the DLL), tovik::headless, and
 #                      tovik::tovik-static, tovik::headless-static
-#   bin/tovik.dll, bin/beetles.exe, bin/atlas/
-#   examples/          the examples' sources, scripts, CMakeLists.txt and .exe, atlas/
+#   bin/tovik.dll, bin/beetles.exe, bin/beetles-headless.exe
+#   examples/          the examples' sources, scripts, CMakeLists.txt and .exe, with a
+#                      copy of tovik.dll
 #   README-windows.txt, LICENSE, doc/
-# The glyph atlases are read from atlas/ beside the program or beside tovik.dll.
 include(CMakePackageConfigHelpers)
 
 install(FILES library/include/tovik.h library/include/tovik_headless.h DESTINATION include)
@@ -50,14 +50,9 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tovikConfig.cmake
 
 # ---- Programs, examples, documents -----------------------------------------------
 if(TOVIK_PROGRAMS)
-  install(TARGETS beetles RUNTIME DESTINATION bin)
+  install(TARGETS beetles beetles-headless RUNTIME DESTINATION bin)
   install(TARGETS ${TOVIK_WIN_EXAMPLES} RUNTIME DESTINATION examples)
-  if(TARGET tovik_win32_atlases)
-    foreach(dir bin examples)
-      install(DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/atlas/ DESTINATION ${dir}/atlas
-              FILES_MATCHING PATTERN "*.atlas")
-    endforeach()
-  endif()
+  install(FILES $<TARGET_FILE:tovik_win32_shared> DESTINATION examples)
 endif()
 install(FILES examples/hello.c examples/bounce.c examples/notes.c examples/event_log.c
               examples/CMakeLists.txt examples/hello.scr examples/bounce.scr examples/notes.scr

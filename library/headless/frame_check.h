@@ -17,7 +17,8 @@ struct Picture {
 };
 
 // Reads a PNG file of any color type into picture (transparency is dropped). False
-// with why set when it cannot.
+// with why set when it cannot. Chosen when linking: frame_png.cpp (libpng),
+// frame_png_zlib.cpp (Windows).
 bool read_png(const std::string& path, Picture& picture, std::string& why);
 
 // How many pixels of actual differ from expected's beyond the tolerance's distance (a

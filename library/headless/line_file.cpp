@@ -1,11 +1,10 @@
 #include "line_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "files.h"
 
 namespace headless {
 namespace {
@@ -13,17 +12,9 @@ namespace {
 constexpr size_t kBufferSize = 64 * 1024;
 
 bool write_all(LineFile& f, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(f.fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            f.error = n < 0 ? errno : EIO;
-            return false;
-        }
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
+    if (plat::files::write_all(f.fd, data, size)) return true;
+    f.error = errno;
+    return false;
 }
 
 void put_char(LineFile& f, char c) {
@@ -36,7 +27,7 @@ void put_char(LineFile& f, char c) {
 bool open_line_file(LineFile& f, const std::string& path) {
     close(f);
     f = LineFile{};
-    f.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    f.fd = plat::files::create_for_writing(path.c_str());
     if (f.fd < 0) return false;
     f.buffer.reset(new char[kBufferSize]);
     return true;
@@ -83,7 +74,7 @@ bool flush(LineFile& f) {
 bool close(LineFile& f) {
     if (f.fd < 0) return !f.error;
     bool ok = flush(f);
-    if (::close(f.fd) != 0 && ok) {
+    if (!plat::files::close(f.fd) && ok) {
         f.error = errno;
         ok = false;
     }
@@ -95,12 +86,7 @@ void flush_from_signal(LineFile& f) {
     if (f.fd < 0 || f.error || !f.buffer) return;
     size_t used = f.used;
     f.used = 0;
-    for (const char* at = f.buffer.get(); used > 0;) {
-        ssize_t n = ::write(f.fd, at, used);
-        if (n <= 0) return;
-        at += n;
-        used -= size_t(n);
-    }
+    plat::files::write_all(f.fd, f.buffer.get(), used);  // the system's own write, no more
 }
 
 }  // namespace headless

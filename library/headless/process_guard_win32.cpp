@@ -4,13 +4,19 @@
 //
 // What the process is told of before it ends: Ctrl+C and Ctrl+Break in its console,
 // its console closed, the user logging off and the system shutting down (the
-// console's control events), and abort and a raised SIGTERM (the runtime's signals).
-// The guard then removes the file and the directory and lets the event go on to the
-// next handler, in the end the system's, which ends the process as it would have.
-// Ctrl+C and Ctrl+Break are left alone when the program has given the runtime a
-// handler of its own for them (SIGINT, SIGBREAK), and so is a signal it handles or
-// ignores. A process ended outright (TerminateProcess, a debugger, the task
-// manager) hears of nothing: remove_stale takes its directory later.
+// console's control events); abort and a raised SIGTERM; and a crash (a bad memory
+// access, an arithmetic fault, an illegal instruction), which mingw-w64's runtime
+// turns into SIGSEGV, SIGFPE and SIGILL. The guard then removes the file and the
+// directory, says the last words, and lets the end go on as it would have: to the
+// next console handler, in the end the system's; to the runtime's default for a
+// raised signal; and for a crash back to the faulting instruction, which faults again
+// with the runtime's default in place. Ctrl+C and Ctrl+Break are left alone when the
+// program has given the runtime a handler of its own for them (SIGINT, SIGBREAK), and
+// so is a signal it handles or ignores. A process ended outright (TerminateProcess, a
+// debugger, the task manager) hears of nothing: remove_stale takes its directory later.
+//
+// The console's events come on a thread of their own while the program's thread goes
+// on; the last words may then miss what that thread writes at the same moment.
 //
 // The file may still be open in the library when the process is told (a Ctrl+C
 // during a playback): it and its directory then go as the process ends (files_win32.cpp
@@ -39,6 +45,7 @@ using plat::win32::wide;
 // console's handler runs on a thread of its own.
 std::wstring g_dir, g_file;
 std::atomic<bool> g_armed{false};
+std::atomic<void (*)()> g_last_words{nullptr};
 
 // Whether the console's Ctrl+C and Ctrl+Break are ours to watch: the runtime's
 // SIGINT and SIGBREAK were at their default when the guard was first armed.
@@ -59,6 +66,12 @@ void remove_guarded() {
                 nullptr);
 }
 
+// What every end does first: the removal, then the last words, once each.
+void at_the_end() {
+    remove_guarded();
+    if (void (*last_words)() = g_last_words.exchange(nullptr)) last_words();
+}
+
 BOOL WINAPI on_console_event(DWORD event) {
     bool ours = false;
     switch (event) {
@@ -76,12 +89,15 @@ BOOL WINAPI on_console_event(DWORD event) {
         default:
             break;
     }
-    if (ours) remove_guarded();
+    if (ours) at_the_end();
     return FALSE;  // not handled: the next handler acts as it would have
 }
 
 void on_signal(int sig) {
-    remove_guarded();
+    at_the_end();
+    // The runtime has set a crash's signal back to its default before calling here:
+    // returning lets the instruction fault again, and the process end by it.
+    if (sig == SIGSEGV || sig == SIGFPE || sig == SIGILL) return;
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
@@ -102,8 +118,12 @@ void catch_ends() {
     g_watch_interrupt = by_default(SIGINT);
     g_watch_break = by_default(SIGBREAK);
     SetConsoleCtrlHandler(on_console_event, TRUE);
-    for (int sig : {SIGABRT, SIGTERM})
+    for (int sig : {SIGABRT, SIGTERM, SIGSEGV, SIGFPE, SIGILL})
         if (by_default(sig)) std::signal(sig, on_signal);
+    // A crash by an overflowing stack leaves the handler only what the system keeps
+    // back: keep more.
+    ULONG kept = 64 * 1024;
+    SetThreadStackGuarantee(&kept);
 }
 
 // The name of a directory's lock: one kernel object of this user's session, named by
@@ -219,5 +239,10 @@ void remove_on_fatal_signal(const std::string& dir, const std::string& file) {
 }
 
 void forget_on_fatal_signal() { g_armed = false; }
+
+void on_fatal_signal_call(void (*last_words)()) {
+    g_last_words = last_words;
+    catch_ends();
+}
 
 }  // namespace headless::guard

@@ -31,6 +31,12 @@ int open_regular(const char* path, Access access);
 // playback both have the script file open.
 bool same_file(int a, int b);
 
+// Opens path for writing, made (read and write for everyone, less the umask) when
+// missing and emptied when not; any kind of file will do (a terminal, a pipe).
+// Returns the descriptor, or -1 with errno set. Called by the unattended run for the
+// text files it writes.
+int create_for_writing(const char* path);
+
 // Cuts or extends the file to length bytes. False with errno set when it cannot.
 bool truncate(int fd, int64_t length);
 

@@ -169,6 +169,17 @@ int open_regular(const char* path, Access access) {
     return descriptor_of(h, (write ? _O_WRONLY : _O_RDONLY) | _O_BINARY | _O_NOINHERIT);
 }
 
+int create_for_writing(const char* path) {
+    HANDLE h = CreateFileW(wide(path, true).c_str(), GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        set_errno_from_system();
+        return -1;
+    }
+    return descriptor_of(h, _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+}
+
 // The runtime's fstat gives every file the same inode, 0: the kernel's file index
 // and volume serial number name a file whatever its path.
 bool same_file(int a, int b) {

@@ -44,7 +44,9 @@ HashLine frame_hash_line(const uint32_t* pixels, size_t count) {
 
 HashListOpened open_hash_list(HashList& list, const char* path) {
     list = HashList{};
-    list.file = std::fopen(path, "r");
+    // Binary: the positions that ftell gives a text stream are not all to be trusted
+    // (on Windows). A line's CR before its LF ends its hex digits all the same.
+    list.file = std::fopen(path, "rb");
     if (!list.file) return {HashListOpened::kCannotOpen, ""};
     char line[kLineSize] = "";
     if (!std::fgets(line, sizeof line, list.file)) line[0] = 0;
