@@ -14,58 +14,12 @@
 #     enlarged, and a click on any screen pixel of a block is recorded at its pixel.
 # Prints the time from the start of the program to its first frame, and the demo's.
 set -uo pipefail
-. "$(dirname "$0")/../e2e/common.sh"
 
-src=$(cd "$(dirname "$0")/../.." && pwd)
+. "$(dirname "$0")/wine_common.sh"
 beetles=$TOVIK_WIN_BUILD/beetles.exe
-win_probe=$TOVIK_WIN_BUILD/tests/windows/win_probe.exe
-n=1  # screen pixels per library pixel
-
-# The Windows side of the window titled $1 (win_probe.c): sets W_CLASS W_CLASS_STYLE
-# W_STYLE W_X W_Y W_W W_H, and C_X C_Y C_W C_H for its client area.
-probe() {
-  local line
-  line=$(wine "$win_probe" "$1" </dev/null 2>/dev/null | tr -d '\r') && [ -n "$line" ] || return 1
-  read -r W_CLASS W_CLASS_STYLE W_STYLE W_X W_Y W_W W_H C_X C_Y C_W C_H <<<"$line"
-}
 
 # Starts the game in the current directory.
-start_game() {
-  game_started=$(now_ms)
-  wine "$beetles" </dev/null >game.out 2>game.err &
-  pid=$!
-}
-
-# The title screen is up: the field's green at drawing-area pixel (100, 250).
-title_shown() {
-  probe 'TOVIK Graphics' &&
-    [ "$("$X11_PROBE" pixel $((C_X + 100 * n)) $((C_Y + 250 * n)) 2>/dev/null)" = 006633 ]
-}
-
-expect_exit_0() {  # what should have ended the game
-  if wait_until 10 bash -c "! kill -0 $pid 2>/dev/null"; then
-    wait "$pid"
-    local rc=$?
-    [ "$rc" -eq 0 ] || fail "after $1 the game exited with $rc; stderr: $(tail -n 5 game.err)"
-  else
-    fail "the game still runs 10 s after $1"
-    kill "$pid" 2>/dev/null
-  fi
-}
-
-focus_game() {
-  local g
-  g=$(window_of 'TOVIK Graphics')
-  xdotool mousemove $((C_X + 5)) $((C_Y + 5))
-  xdotool windowactivate --sync "$g" 2>/dev/null || xdotool windowfocus --sync "$g"
-  sleep 0.3
-}
-
-# A click on the screen pixel (dx, dy) of the block of library point (x, y).
-click_library() {  # x y [dx dy]
-  xdotool mousemove $((C_X + (300 + $1) * n + ${3:-0})) $((C_Y + (250 - $2) * n + ${4:-0})) click 1
-  sleep 0.15
-}
+start_game() { start_program "$beetles"; }
 
 # The Run menu's items as the game's process has them: ID STATE TYPE TEXT (win_probe.c).
 menu_items() { wine "$win_probe" 'TOVIK Graphics' --menu </dev/null 2>menu.err | tr -d '\r'; }
@@ -106,9 +60,9 @@ printf 'TOVIK_PERIODIC(1);\r\n' >title.scr
 mkdir -p run1 && cd run1
 start_game
 if wait_until 30 title_shown; then
-  echo "game_wine: first frame $(( $(now_ms) - game_started )) ms after the start"
+  echo "game_wine: first frame $(( $(now_ms) - started )) ms after the start"
 else
-  fail "the title screen did not appear; stderr: $(cat game.err)"
+  fail "the title screen did not appear; stderr: $(cat program.err)"
   finish game_wine
 fi
 
@@ -162,7 +116,7 @@ info=$(tail -n +14 <<<"$menu")
   fail "the Run menu's last items are not three grayed lines of command 9: $info"
 grep -q "^9 WINDOWS: tovik-$version-win64.zip" <<<"$info" || fail "the WINDOWS line does not name the zip: $info"
 
-focus_game
+focus_graphics
 # The game switches logging off at its start; Ctrl+L switches it on and off again.
 marks=$(check_mark 4)
 xdotool key ctrl+l
@@ -190,7 +144,7 @@ xdotool windowactivate --sync "$g" 2>/dev/null || xdotool windowmap "$g"
 wait_until 5 restored_shown ||
   fail "iconified and mapped again, the window differs from its frame in $(compare -metric AE before.png restored.png null: 2>&1) pixels (run1/restored.png)"
 
-focus_game
+focus_graphics
 xdotool key alt+r
 sleep 0.4
 import -window root menu.png
@@ -229,7 +183,7 @@ cp "$src/examples/demo.scr" TOVIK.SCR
 "$TOVIK_REPLAY" TOVIK.SCR --png demo_ref.png --quiet || fail "tovik-replay could not play the demo"
 start_game
 if wait_until 30 title_shown; then
-  focus_game
+  focus_graphics
   played=$(now_ms)
   xdotool key ctrl+p
   demo_shown() { shoot demo.png && same_picture demo.png demo_ref.png; }
@@ -242,7 +196,7 @@ if wait_until 30 title_shown; then
   "$X11_PROBE" wmclose "$(window_of 'TOVIK Graphics')"
   expect_exit_0 "the close box"
 else
-  fail "the second start showed no title screen; stderr: $(cat game.err)"
+  fail "the second start showed no title screen; stderr: $(cat program.err)"
   kill "$pid" 2>/dev/null
 fi
 cd ..
@@ -259,7 +213,7 @@ if wait_until 30 title_shown; then
   import -window root -crop "1202x1002+$C_X+$C_Y" +repage title.png
   diff=$(compare -metric AE title.png title_ref2.png title_diff.png 2>&1 >/dev/null)
   [ "$diff" = "0" ] || fail "at 192 dpi the title screen differs from the replayer's, enlarged, in $diff pixels"
-  focus_game
+  focus_graphics
   xdotool key ctrl+r
   sleep 0.3
   click_library 10 20 1 1  # the bottom-right screen pixel of (10, 20)'s block
@@ -271,7 +225,7 @@ if wait_until 30 title_shown; then
   grep -q $'^TOVIK_MOUSE(10, 20);\r$' TOVIK.SCR 2>/dev/null ||
     fail "at 192 dpi the click was not recorded at (10, 20): $(tr '\r\n' ' ;' <TOVIK.SCR 2>/dev/null)"
 else
-  fail "at 192 dpi no title screen; stderr: $(cat game.err)"
+  fail "at 192 dpi no title screen; stderr: $(cat program.err)"
   kill "$pid" 2>/dev/null
 fi
 wine reg delete "$dpi_key" /v LogPixels /f </dev/null >/dev/null 2>&1

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows headless library under Wine (wine_session.sh):
-#  1. the demo played headless (demo_hashes.exe) shows, frame for frame, the frames whose
-#     hashes tovik-replay lists on Linux;
+#  1. the demo played by beetles-headless.exe (TOVIK_PLAY, TOVIK_HASHES) shows, frame for
+#     frame, the frames whose hashes tovik-replay lists on Linux, and TOVIK_CHECK finds
+#     them the same as that list and as the frames tovik-replay saves;
 #  2. the unattended run of examples/event_log.c (event_log_headless.exe): TOVIK_PLAY
 #     plays a script to its end and then quits, TOVIK_LAST_FRAME saves the last frame
 #     (pixel for pixel the Linux one), the user's TOVIK.SCR is never touched, a bad
@@ -12,8 +13,7 @@
 # The private copies live in the Windows user's temporary directory, which the
 # session's prefix has to itself.
 set -uo pipefail
-. "$(dirname "$0")/../e2e/common.sh"
-src=$(cd "$(dirname "$0")/../.." && pwd)
+. "$(dirname "$0")/wine_common.sh"
 
 win_temp=$(winepath -u "$(wine cmd /c 'echo %TEMP%' </dev/null 2>/dev/null | tr -d '\r')" 2>/dev/null)
 [ -d "$win_temp" ] || { fail "no Windows temporary directory ($win_temp)"; finish headless_wine; }
@@ -22,7 +22,8 @@ copies() { find "$win_temp" -mindepth 1 -maxdepth 1 -name 'tovik-play-*' -printf
 # ---- 1. The demo's frames ------------------------------------------------------
 "$TOVIK_REPLAY" "$src/examples/demo.scr" --hashes linux.txt --quiet ||
   fail "tovik-replay could not list the demo's frames"
-if wine "$TOVIK_WIN_BUILD/demo_hashes.exe" "$src/examples/demo.scr" windows.txt </dev/null >demo.out 2>&1; then
+if TOVIK_PLAY="$src/examples/demo.scr" TOVIK_HASHES=windows.txt \
+     wine "$TOVIK_WIN_BUILD/beetles-headless.exe" </dev/null >demo.out 2>&1; then
   if cmp -s linux.txt windows.txt; then
     echo "headless_wine: the demo's $(($(wc -l <linux.txt) - 1)) frames are the same as on Linux"
   else
@@ -30,11 +31,21 @@ if wine "$TOVIK_WIN_BUILD/demo_hashes.exe" "$src/examples/demo.scr" windows.txt 
     fail "the demo's frames differ from Linux's from frame ${first:-?} on ($(wc -l <windows.txt) lines against $(wc -l <linux.txt))"
   fi
 else
-  fail "demo_hashes.exe failed: $(tr -d '\r' <demo.out | head -n 5)"
+  fail "beetles-headless.exe could not play the demo: $(tr -d '\r' <demo.out | head -n 5)"
 fi
 
+# The same run checked as it goes (TOVIK_CHECK) against that list, and against every
+# frame of it that tovik-replay saves on Linux (with libpng), read on Windows (on zlib).
+"$TOVIK_REPLAY" "$src/examples/demo.scr" --frames linux-frames --quiet ||
+  fail "tovik-replay could not save the demo's frames"
+for list in linux.txt linux-frames; do
+  TOVIK_PLAY="$src/examples/demo.scr" TOVIK_CHECK=$list \
+    wine "$TOVIK_WIN_BUILD/beetles-headless.exe" </dev/null >check.out 2>&1 ||
+    fail "TOVIK_CHECK=$list: the Windows run of the demo did not pass: $(tr -d '\r' <check.out | head -n 3)"
+done
+
 # ---- 2. The unattended run ---------------------------------------------------------
-example=$TOVIK_WIN_BUILD/event_log_headless.exe
+example=$TOVIK_WIN_BUILD/tests/windows/event_log_headless.exe
 native=$(dirname "$TOVIK_REPLAY")/tovik-example-headless
 mkdir -p run
 printf 'TOVIK_PERIODIC(2);\r\nTOVIK_MOUSE(-120, 45);\r\n\r\nTOVIK_KBD(-56);\r\nTOVIK_PERIODIC(1);\r\n' >moves.scr

@@ -23,7 +23,7 @@ for scale in "" 2; do
   [ "$rc" -eq 0 ] || fail "tovik_win32_tests.exe${scale:+ at scale $scale} exited with $rc: $(tr -d '\r' <"$log" | grep -A6 'Failure' | head -n 30)"
 done
 
-unit=$TOVIK_WIN_BUILD/tovik_unit_tests.exe
+unit=$TOVIK_WIN_BUILD/tests/windows/tovik_unit_tests.exe
 left_out='PrivateScriptRun.*:TextWithoutFonts.*'
 mkdir -p portable work
 if wine "$unit" --gtest_list_tests --gtest_filter="-$left_out" </dev/null 2>portable/list.err |
