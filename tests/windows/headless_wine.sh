@@ -48,20 +48,16 @@ done
 example=$TOVIK_WIN_BUILD/tests/windows/event_log_headless.exe
 native=$(dirname "$TOVIK_REPLAY")/tovik-example-headless
 mkdir -p run
-printf 'TOVIK_PERIODIC(2);\r\nTOVIK_MOUSE(-120, 45);\r\n\r\nTOVIK_KBD(-56);\r\nTOVIK_PERIODIC(1);\r\n' >moves.scr
+printf 'TOVIK_MOUSE(50, -75);\r\n\r\nTOVIK_KBD(-56);\r\nTOVIK_PERIODIC(3);\r\n' >moves.scr
 printf 'TOVIK_MOUSE(1, 1);\r\n' >run/TOVIK.SCR   # the user's own script file
 cp run/TOVIK.SCR user.scr
 (cd run && TOVIK_PLAY=../moves.scr TOVIK_LAST_FRAME=last.png wine "$example" </dev/null >../events.txt 2>../stderr.txt)
 rc=$?
 [ "$rc" -eq 0 ] || fail "the played program exited with $rc, expected 0; stderr: $(cat stderr.txt)"
-expected='EVENT 3 0 0 0
-EVENT 3 0 0 0
-EVENT 1 -120 45 0
-EVENT 2 0 0 200
-EVENT 3 0 0 0
-EVENT 4 0 0 0'
-[ "$(tr -d '\r' <events.txt)" = "$expected" ] ||
-  fail "the program received $(tr -d '\r' <events.txt | tr '\n' '|'), expected $(tr '\n' '|' <<<"$expected")"
+# Each event as event_log.c prints it (the key as an unsigned byte), the quit last.
+played=$(printf 'EVENT %s\n' '1 50 -75 0' '2 0 0 200' '3 0 0 0' '3 0 0 0' '3 0 0 0' '4 0 0 0')
+[ "$(tr -d '\r' <events.txt)" = "$played" ] ||
+  fail "the program received $(tr -d '\r' <events.txt | tr '\n' '|'), expected $(tr '\n' '|' <<<"$played")"
 cmp -s run/TOVIK.SCR user.scr || fail "the user's TOVIK.SCR was changed"
 [ -z "$(copies)" ] || fail "the private copy stayed behind: $(copies)"
 if [ -x "$native" ]; then
