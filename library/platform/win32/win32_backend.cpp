@@ -8,9 +8,9 @@
 //    A Fixed window is WS_CAPTION | WS_SYSMENU (no sizing border, no minimise or
 //    maximise box) at the position asked for; an Overlapped window is
 //    WS_OVERLAPPEDWINDOW at the position and of the outer size asked for (the lines
-//    it shows, TextLines, leave that size as it is), and its
-//    drawing area is its client area: a resize resizes its surface (white), sends
-//    Size and posts Paint. Titles from the record.
+//    of text it shows, TextLines, leave that size as it is), and its drawing area is
+//    its client area: a resize resizes its surface (white), sends Size and posts
+//    Paint. Titles from the record.
 //  - The Fixed window's size: its drawing area is kDrawingAreaWidth x
 //    kDrawingAreaHeight (601 x 501) as on every backend, and its outer size is what
 //    AdjustWindowRectEx gives around that with the caption, the borders and a menu
@@ -50,7 +50,7 @@
 //    An idle program uses no CPU.
 //  - A window that cannot be made: one line on stderr and the window is dead; a
 //    dead Fixed window posts the quit message, and so does every later wait with no
-//    window alive, so the program ends normally.
+//    window alive (never a stalled wait), so the program ends normally.
 //
 // Lacking:
 //  - A scale that follows a window to a screen of another resolution
