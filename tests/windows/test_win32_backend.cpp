@@ -42,6 +42,17 @@ std::string describe(const std::vector<Message>& ms) {
     return s.empty() ? "nothing" : s;
 }
 
+// A repaint asked for, and nothing else: Paint for the window, once or more (the
+// window manager may size a window again as it restores or places it, and each new
+// size asks for its own).
+::testing::AssertionResult only_paints(const std::vector<Message>& got, plat::WindowId id) {
+    bool ok = !got.empty();
+    for (const Message& m : got) ok = ok && m.kind == Msg::Paint && m.window == id;
+    if (ok) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "expected Paint for window " << id << ", got " << describe(got);
+}
+
 // One window of a test, made and shown, with a menu bar on a Fixed window as the
 // library gives it one; found natively by its title, which is unique.
 struct TestWindow {
@@ -347,9 +358,7 @@ TEST(Win32Windows, MinimisingEmptiesTheDrawingAreaAndRestoringAsksForAPaint) {
     EXPECT_EQ(g_sent.back().kind, Msg::Size);
     EXPECT_EQ(g_sent.back().a, before.right);
     EXPECT_EQ(g_sent.back().b, before.bottom);
-    std::vector<Message> got = drain();
-    ASSERT_EQ(got.size(), 1u) << describe(got);
-    EXPECT_EQ(got[0].kind, Msg::Paint);
+    EXPECT_TRUE(only_paints(drain(), w.id));
 }
 
 TEST(Win32Windows, ResizingASizableWindowResizesItsSurface) {
@@ -367,9 +376,7 @@ TEST(Win32Windows, ResizingASizableWindowResizesItsSurface) {
     EXPECT_EQ(s->width, client.right / n);
     EXPECT_EQ(s->height, client.bottom / n);
     EXPECT_EQ(s->at(s->width - 1, s->height - 1), 0xFFFFFFu) << "a new surface is white";
-    std::vector<Message> got = drain();
-    ASSERT_EQ(got.size(), 1u) << describe(got);
-    EXPECT_EQ(got[0].kind, Msg::Paint);
+    EXPECT_TRUE(only_paints(drain(), w.id));
 }
 
 TEST(Win32Pixels, TheWindowShowsEachPresentedFrameAndRepaintsIt) {
