@@ -3,8 +3,8 @@
 #   lib/libtovik.{so,a}, lib/libtovik-headless.{so,a}
 #   lib/pkgconfig/tovik.pc, lib/pkgconfig/tovik-headless.pc
 #   lib/cmake/tovik/   the CMake package: tovik::tovik, tovik::headless (and -static)
-#   bin/beetles, bin/tovik-replay, bin/tovik-check, share/man/man1/tovik-replay.1 and
-#   tovik-check.1   (with TOVIK_PROGRAMS)
+#   bin/beetles, bin/beetles-headless, bin/tovik-replay, bin/tovik-check,
+#   share/man/man1/tovik-replay.1 and tovik-check.1   (with TOVIK_PROGRAMS)
 #   share/doc/tovik/   README, the guide, the licence, the changes, the examples
 include(CMakePackageConfigHelpers)
 
@@ -18,7 +18,7 @@ install(TARGETS ${TOVIK_LIBRARY_TARGETS} EXPORT tovikTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(TOVIK_PROGRAMS)
-  set(tovik_programs tovik-replay tovik-check)
+  set(tovik_programs tovik-replay tovik-check beetles-headless)
   if(TOVIK_DESKTOP)
     list(APPEND tovik_programs beetles)
   endif()

@@ -7,7 +7,8 @@ set(TOVIK_PLATFORM_SOURCES
   library/platform/windows.cpp
   library/platform/surface.cpp
   library/platform/raster.cpp
-  library/platform/text.cpp)
+  library/platform/text.cpp
+  library/platform/hash_list.cpp)
 
 # The system's files (files.h), chosen like a backend: POSIX on Linux and in the browser.
 set(TOVIK_FILES_SOURCES library/platform/files_posix.cpp)
@@ -27,20 +28,27 @@ set(TOVIK_LIBRARY_SOURCES
   library/src/script_reader.cpp
   library/src/script_recorder.cpp
   library/src/event_wait.cpp
-  library/src/run_commands.cpp)
+  library/src/run_commands.cpp
+  library/src/environment_run.cpp)
 
 # The library's side of the headless build, linked into the headless library only:
-# the test interface (tovik_headless.h), the unattended run that TOVIK_PLAY and
-# TOVIK_LAST_FRAME ask for, the run from a private copy of a script that it shares
-# with tovik-replay, and that run's guards on a POSIX system.
+# the test interface (tovik_headless.h), the unattended run that the TOVIK_ variables
+# ask for (its values, what it keeps and writes, its text files and its frame
+# comparison), the run from a private copy of a script that it shares with
+# tovik-replay, and that run's guards on a POSIX system.
 set(TOVIK_HEADLESS_LIBRARY_SOURCES
   library/headless/test_interface.cpp
   library/headless/environment_run.cpp
+  library/headless/unattended_settings.cpp
+  library/headless/unattended_run.cpp
+  library/headless/line_file.cpp
+  library/headless/frame_check.cpp
   library/headless/private_script_run.cpp
   library/headless/process_guard_posix.cpp)
 
-# The desktop and browser libraries' run from the environment, in the place of the
-# headless library's environment_run.cpp: it reads nothing.
+# The desktop and browser libraries' part of the run from the environment, in the place
+# of the headless library's environment_run.cpp: it reads nothing (TOVIK_RECORD is the
+# library's own, library/src/environment_run.cpp).
 set(TOVIK_NO_ENVIRONMENT_RUN_SOURCES
   library/src/environment_run_none.cpp)
 
@@ -52,7 +60,6 @@ set(TOVIK_REPLAY_SOURCES
   tools/replay_run.cpp
   tools/replay_outputs.cpp
   tools/replay_report.cpp
-  tools/hash_list.cpp
   tools/gif_writer.cpp)
 
 # The beetle game, but for its process entry (game/main.cpp).

@@ -71,25 +71,44 @@ void save_difference(const Outputs& out, const uint32_t* pixels) {
 // Compares the frame with the next line of the --check list. False after saying
 // why it differs.
 bool check_frame(Outputs& out, const uint32_t* pixels, const FrameSource& at) {
-    const char* list = out.check.path.c_str();
-    switch (compare_frame(out.check, pixels, kFramePixels)) {
-        case Compared::kSame:
+    const char* list = out.check_path.c_str();
+    switch (plat::compare_frame(out.check, pixels, kFramePixels)) {
+        case plat::Compared::kSame:
             return true;
-        case Compared::kReadError:
+        case plat::Compared::kReadError:
             return fail(list, reason(errno));
-        case Compared::kEnded:
+        case plat::Compared::kEnded:
             say("frame %ld (%s): %s ends before it", at.frame,
                 describe_last_event(at, out.options.script).c_str(), list);
             return false;
-        case Compared::kOtherAlgorithm:
+        case plat::Compared::kOtherAlgorithm:
             say("%s:%ld: a hash of another algorithm than the lines before", list, out.check.line);
             return false;
-        case Compared::kDiffers:
+        case plat::Compared::kDiffers:
             break;
     }
     say("frame %ld differs from line %ld of %s (%s)", at.frame, out.check.line, list,
         describe_last_event(at, out.options.script).c_str());
     if (!out.options.png_diff.empty()) save_difference(out, pixels);
+    return false;
+}
+
+// Opens the --check list. False after saying why.
+bool open_check_list(Outputs& out, const std::string& path) {
+    out.check_path = path;
+    plat::HashListOpened opened = plat::open_hash_list(out.check, path.c_str());
+    switch (opened.status) {
+        case plat::HashListOpened::kOpened:
+            return true;
+        case plat::HashListOpened::kCannotOpen:
+            return fail(path, std::strerror(errno));
+        case plat::HashListOpened::kUnknownAlgorithm:
+            say("%s:2: not a hash of a known algorithm: %s", path.c_str(), opened.detail.c_str());
+            return false;
+        case plat::HashListOpened::kNotAList:
+            break;
+    }
+    say("%s: not a list of frame hashes written by %s --hashes", path.c_str(), kProgram);
     return false;
 }
 
@@ -103,10 +122,11 @@ bool open_outputs(Outputs& out, const Options& o) {
             return fail(o.frames, "holds frames already (--force overwrites them)");
     }
     if (!o.png_diff.empty() && !make_directory(o.png_diff)) return false;
-    if (!o.check.empty() && !open_hash_list(out.check, o.check)) return false;
+    if (!o.check.empty() && !open_check_list(out, o.check)) return false;
     if (!o.hashes.empty()) {
         out.hashes = std::fopen(o.hashes.c_str(), "w");
-        if (!out.hashes || !write_hash_list_format(out.hashes))
+        plat::HashLine format = plat::hash_list_format_line();
+        if (!out.hashes || std::fwrite(format.text, 1, format.size, out.hashes) != format.size)
             return fail(o.hashes, std::strerror(errno));
     }
     if (!o.gif.empty()) {
@@ -121,8 +141,11 @@ bool open_outputs(Outputs& out, const Options& o) {
 
 bool write_frame(Outputs& out, const uint32_t* pixels, const FrameSource& at) {
     const Options& o = out.options;
-    if (out.hashes && !write_frame_hash(out.hashes, pixels, kFramePixels))
-        return fail(o.hashes, reason(errno));
+    if (out.hashes) {
+        plat::HashLine line = plat::frame_hash_line(pixels, kFramePixels);
+        if (std::fwrite(line.text, 1, line.size, out.hashes) != line.size)
+            return fail(o.hashes, reason(errno));
+    }
     // A frame that differs stops the replay, but still reaches the other outputs.
     bool agrees = !out.check.file || check_frame(out, pixels, at);
     if (!o.frames.empty()) {
@@ -150,8 +173,8 @@ bool save_last_frame(const Outputs& out) {
 }
 
 bool check_list_ended(Outputs& out, long frames) {
-    if (!hash_list_goes_on(out.check)) return true;
-    say("%s: holds more frames than the %ld of the replay", out.check.path.c_str(), frames);
+    if (!plat::hash_list_goes_on(out.check)) return true;
+    say("%s: holds more frames than the %ld of the replay", out.check_path.c_str(), frames);
     return false;
 }
 
@@ -178,6 +201,6 @@ bool close_outputs(Outputs& out, bool quiet) {
                 out.options.gif.c_str(), q);
         out.gif.reset();
     }
-    close_hash_list(out.check);
+    plat::close_hash_list(out.check);
     return ok;
 }

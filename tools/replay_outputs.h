@@ -26,7 +26,8 @@ struct FrameSource {
 struct Outputs {
     Options options;
     FILE* hashes = nullptr;
-    HashList check;
+    plat::HashList check;
+    std::string check_path;
     std::unique_ptr<GifWriter> gif;
     std::vector<uint32_t> previous_frame;  // for --png-diff: the frame before, the last that agreed
 };

@@ -1,91 +1,234 @@
-// The unattended run of a program linked with the headless library (tovik_headless.h):
-// TOVIK_PLAY plays a script from a private copy (private_script_run.h), and
-// TOVIK_LAST_FRAME saves the graphics window's last frame when the process ends.
-// The values are checked at gx_open, where a bad one ends the process with one line
-// on stderr and status 1; a last frame that cannot be saved at the end makes the exit
-// status 1 as well. A program that drives the waits itself (an idle hook or a stall
-// handler set before gx_open) gets no unattended run.
+// The headless library's part of the environment run (environment_run.h): a program
+// run unattended, as the TOVIK_ variables of tovik_headless.h ask.
+//
+// The values are read at gx_open, where a bad one ends the process before the
+// program runs. TOVIK_PLAY plays a private copy of the script (private_script_run.h);
+// with no script, a wait that can never end gets a quit instead of ending the process.
+// What the run keeps and writes is unattended_run.h's; this file ends the process when
+// the run asks for it (a frame that differs, an output that failed, a limit reached),
+// and at the program's own end writes everything and removes the private copy, on
+// every way out: the program's exit, a limit, a fatal signal.
+//
+// TOVIK_TIMEOUT is watched on a thread of its own, on the wall clock, so that a program
+// that never waits is caught too. At the limit the program ends itself at its next call
+// into the library; one that makes none for a moment is ended from the watching thread.
+// One lock keeps the two threads from writing the outputs at once.
+//
+// A program that drives the waits itself (an idle hook or a stall handler set before
+// gx_open) gets no unattended run.
 #include "environment_run.h"
 
-#include <cerrno>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "headless/headless.h"
+#include "library_access.h"
+#include "present_observer.h"
 #include "private_script_run.h"
-#include "tovik_headless.h"
+#include "process_guard.h"
+#include "tovik.h"
+#include "unattended_run.h"
 
 namespace {
 
 constexpr const char* kPlayPrefix = "tovik-play-";
+// How long a program past its time limit has to reach the library and end itself
+// before the watching thread ends it: far longer than any program that calls into
+// the library at all goes without doing so.
+constexpr auto kGrace = std::chrono::milliseconds(250);
 
-std::string g_last_frame;  // where the last frame goes at exit, absolute
+headless::UnattendedSettings g_settings;
+bool g_on = false;  // an unattended run is on
+std::atomic<bool> g_timed_out{false};
+// Taken around every step of the run, by the program's thread and the watching one;
+// the thread that ends the process keeps it. Recursive: ending the run may log a line.
+std::recursive_mutex& run_lock() {
+    static std::recursive_mutex* lock = new std::recursive_mutex;  // never destroyed
+    return *lock;
+}
+bool g_ending = false;  // the process is being ended: the steps do nothing more
 
-void say(const std::string& line) { std::fprintf(stderr, "tovik headless: %s\n", line.c_str()); }
-
-std::string bad_value(const char* name, const char* value, const std::string& why) {
-    return std::string(name) + "=" + value + ": " + why;
+void say(const std::string& line) {
+    if (!line.empty()) std::fprintf(stderr, "%s: %s\n", environment_speaker(), line.c_str());
 }
 
-// Fails now rather than at exit when the file cannot be written; leaves no file behind.
-std::string check_last_frame(const char* path) {
-    std::error_code ec;
-    bool existed = std::filesystem::exists(path, ec);
-    FILE* f = std::fopen(path, "ab");
-    if (!f)
-        return bad_value("TOVIK_LAST_FRAME", path,
-                         std::string("cannot write: ") + std::strerror(errno));
-    std::fclose(f);
-    if (!existed) std::remove(path);
-    g_last_frame = std::filesystem::absolute(path, ec).string();
-    return "";
+// Everything written, the private copy removed; the lock is held.
+headless::Ending wind_up(bool complete) {
+    g_ending = true;
+    environment_end_recording();
+    headless::Ending e = headless::finish_unattended_run(complete);
+    headless::end_private_script_run();
+    return e;
 }
 
-std::string start_play(const char* script) {
-    headless::ScriptRunFailure f = headless::start_private_script_run(script, kPlayPrefix);
+// Ends the process as the run asks: everything written first, then the line. The lock
+// is held.
+[[noreturn]] void end_process(const headless::Ending& why) {
+    headless::Ending more = wind_up(false);
+    say(why.line);
+    say(why.also);
+    if (more.line != why.line) say(more.line);
+    std::fflush(nullptr);
+    std::_Exit(why.status);
+}
+
+void end_if(const headless::Ending& e) {
+    if (e) end_process(e);
+}
+
+// At each step of the run: a time limit reached ends the process now.
+void check_time() {
+    if (g_timed_out.load(std::memory_order_relaxed))
+        end_process(headless::unattended_limit_ending(true));
+}
+
+void watch_time(double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    g_timed_out = true;
+    std::this_thread::sleep_for(kGrace);
+    std::lock_guard lock(run_lock());
+    if (!g_ending) end_process(headless::unattended_limit_ending(true));
+}
+
+// At exit, after the program's own end.
+void finish_at_exit() {
+    std::lock_guard lock(run_lock());
+    if (g_ending) return;
+    headless::Ending e = wind_up(true);
+    if (!e) return;
+    say(e.line);
+    std::fflush(nullptr);
+    std::_Exit(e.status);
+}
+
+void on_present(const uint32_t* pixels, int width, int height) {
+    std::lock_guard lock(run_lock());
+    if (g_ending) return;
+    end_if(headless::unattended_frame(pixels, width, height));
+    check_time();  // after the frame: the last frame presented is in every output
+}
+
+void on_fatal_signal() { headless::flush_unattended_run_from_signal(); }
+
+// With no script, a wait that nothing can ever end is a quit.
+void quit_when_stalled(const char*, void*) { plat::post_quit(); }
+
+// The script has ended: a playback that stopped before the script's end says where.
+void on_playback_ended(void*) {
+    lib::PlaybackEnd end = lib::playback_end();
+    std::string where = "TOVIK_PLAY=" + g_settings.play_given;
+    std::string at = where + ":" + std::to_string(end.line);
+    std::string played =
+        "; " + std::to_string(headless::unattended_events()) + " events were played";
+    switch (end.why) {
+        case lib::PlaybackEnd::kNone:
+        case lib::PlaybackEnd::kEndOfFile:
+            return;
+        case lib::PlaybackEnd::kNotAStatement:
+            say(at + ": warning: the playback stopped here, at a line that is not a statement" +
+                played);
+            return;
+        case lib::PlaybackEnd::kUnfinishedLine:
+            say(at +
+                ": warning: the playback stopped here, at a last line without its line "
+                "end, which was not played" +
+                played);
+            return;
+        case lib::PlaybackEnd::kReadError:
+            say(at + ": warning: the playback stopped here: the script cannot be read: " +
+                std::strerror(end.error) + played);
+            return;
+        case lib::PlaybackEnd::kCannotOpen:
+            say(where +
+                ": warning: the private copy of the script cannot be opened; no event was "
+                "played");
+            return;
+    }
+}
+
+std::string start_play() {
+    const char* script = g_settings.play_given.c_str();
+    auto bad = [&](const std::string& why) {
+        return "TOVIK_PLAY=" + std::string(script) + ": " + why;
+    };
+    headless::ScriptRunHooks hooks{nullptr, on_playback_ended, nullptr};
+    headless::ScriptRunFailure f =
+        headless::start_private_script_run(g_settings.play.c_str(), kPlayPrefix, hooks);
     switch (f.step) {
         case headless::ScriptRunFailure::kNone:
             return "";
         case headless::ScriptRunFailure::kNotAFile:
-            return bad_value("TOVIK_PLAY", script, "the script is not a file");
+            return bad("the script is not a file");
         case headless::ScriptRunFailure::kNoDirectory:
-            return bad_value("TOVIK_PLAY", script,
-                             "cannot make a private directory for the script");
+            return bad("cannot make a private directory for the script");
         case headless::ScriptRunFailure::kUnreadable:
         case headless::ScriptRunFailure::kNoCopy:
             break;
     }
-    return bad_value("TOVIK_PLAY", script, "cannot read the script: " + f.reason);
+    return bad("cannot read the script: " + f.reason);
 }
 
-// At exit, after the program's own end.
-void finish() {
-    bool saved = g_last_frame.empty() || tvh_save_window_png(TVH_GRAPHICS, g_last_frame.c_str());
-    headless::end_private_script_run();
-    if (saved) return;
-    say("TOVIK_LAST_FRAME=" + g_last_frame + ": cannot write the last frame");
-    std::fflush(nullptr);
-    std::_Exit(1);
-}
+const char* lookup(const char* name) { return std::getenv(name); }
 
 }  // namespace
 
-void environment_run_open() {
-    static bool opened = false;  // a second gx_open finds the run as the first left it
-    if (opened) return;
-    opened = true;
+const char* environment_speaker() { return "tovik headless"; }
+
+void environment_backend_open(const EnvironmentAsked& asked) {
     if (plat::headless::driven_by_hooks()) return;
-    const char* play = std::getenv("TOVIK_PLAY");
-    const char* frame = std::getenv("TOVIK_LAST_FRAME");
-    bool playing = play && *play, saving = frame && *frame;
-    std::string error = saving ? check_last_frame(frame) : "";
-    if (error.empty() && playing) error = start_play(play);
+    std::string error = headless::read_unattended_settings(g_settings, lookup);
+    bool wanted = g_settings.any() || asked.record;
+    if (error.empty() && !g_settings.play.empty()) error = start_play();
+    if (error.empty() && wanted) error = headless::open_unattended_run(g_settings);
     if (!error.empty()) {
+        headless::end_private_script_run();
         say(error);
+        std::fflush(nullptr);
         std::exit(1);
     }
-    if (playing || saving) std::atexit(finish);
+    if (!wanted) return;
+    g_on = true;
+    if (g_settings.play.empty()) plat::headless::set_stall_handler(quit_when_stalled, nullptr);
+    headless::observe_presents(on_present);
+    headless::guard::on_fatal_signal_call(on_fatal_signal);
+    std::atexit(finish_at_exit);
+    if (g_settings.timeout > 0) std::thread(watch_time, g_settings.timeout).detach();
+}
+
+void environment_event_delivered(int kind) {
+    if (!g_on) return;
+    std::lock_guard lock(run_lock());
+    if (g_ending) return;
+    check_time();
+    long long line = kind == GX_EVENT_QUIT ? 0 : lib::script_position().line;
+    end_if(headless::unattended_event(kind, line));
+}
+
+void environment_log_line(const char* text) {
+    if (!g_on) return;
+    std::lock_guard lock(run_lock());
+    if (g_ending) return;
+    check_time();
+    headless::unattended_log_line(text);
+}
+
+bool environment_wants_call_lines() {
+    if (!g_on) return false;
+    if (g_timed_out.load(std::memory_order_relaxed)) {
+        std::lock_guard lock(run_lock());
+        if (!g_ending) check_time();
+    }
+    return headless::unattended_wants_call_lines();
+}
+
+void environment_call_line(const char* text) {
+    if (!g_on) return;
+    std::lock_guard lock(run_lock());
+    if (!g_ending) headless::unattended_call_line(text);
 }

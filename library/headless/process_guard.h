@@ -21,11 +21,17 @@ void unlock(int lock);
 // that belong to this user, whose process has ended and whose lock nobody holds.
 void remove_stale(const std::string& base, const std::string& prefix);
 
-// From now until forget_on_fatal_signal, an interrupt, termination, hang-up, quit,
-// broken pipe or abort removes file and then dir, and the process then ends by that
-// signal as it would have. Signals that the process ignores or handles itself are
-// left as they are.
+// The fatal signals: an interrupt, termination, hang-up, quit, broken pipe or abort,
+// and a crash (a bad memory access, a bus error, an arithmetic fault, an illegal
+// instruction). When one ends the process, what the guards were given is done, and the
+// process then ends by that signal as it would have. Signals that the process ignores
+// or handles itself are left as they are.
+//
+// From now until forget_on_fatal_signal, a fatal signal removes file and then dir.
 void remove_on_fatal_signal(const std::string& dir, const std::string& file);
 void forget_on_fatal_signal();
+// From now on, a fatal signal calls last_words (after the removal above), which may
+// only do what a signal handler may do. Null calls nothing.
+void on_fatal_signal_call(void (*last_words)());
 
 }  // namespace headless::guard

@@ -22,6 +22,7 @@ namespace {
 // What a fatal signal removes. Set before armed, and read only while it is.
 std::string g_dir, g_file;
 volatile sig_atomic_t g_armed = 0;
+void (*volatile g_last_words)() = nullptr;
 
 void on_fatal_signal(int sig) {
     if (g_armed) {
@@ -29,18 +30,37 @@ void on_fatal_signal(int sig) {
         ::unlink(g_file.c_str());  // unlink and rmdir only: safe in a signal handler
         ::rmdir(g_dir.c_str());
     }
+    if (void (*last_words)() = g_last_words) {
+        g_last_words = nullptr;
+        last_words();
+    }
     std::signal(sig, SIG_DFL);
     std::raise(sig);
+}
+
+// A crash by an overflowing stack has no stack left for the handler: it runs on a
+// stack of its own, unless the process has one already.
+void use_signal_stack() {
+    static char stack[64 * 1024];
+    stack_t now{};
+    if (::sigaltstack(nullptr, &now) != 0 || !(now.ss_flags & SS_DISABLE)) return;
+    stack_t ours{};
+    ours.ss_sp = stack;
+    ours.ss_size = sizeof stack;
+    ::sigaltstack(&ours, nullptr);
 }
 
 void catch_fatal_signals() {
     static bool caught = false;
     if (caught) return;
     caught = true;
+    use_signal_stack();
     struct sigaction ours {};
     ours.sa_handler = on_fatal_signal;
+    ours.sa_flags = SA_ONSTACK;
     sigemptyset(&ours.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGABRT}) {
+    for (int sig :
+         {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
         struct sigaction now {};
         if (::sigaction(sig, nullptr, &now) != 0) continue;
         bool by_default = !(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_DFL;
@@ -107,5 +127,10 @@ void remove_on_fatal_signal(const std::string& dir, const std::string& file) {
 }
 
 void forget_on_fatal_signal() { g_armed = 0; }
+
+void on_fatal_signal_call(void (*last_words)()) {
+    g_last_words = last_words;
+    catch_fatal_signals();
+}
 
 }  // namespace headless::guard

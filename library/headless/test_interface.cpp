@@ -6,6 +6,7 @@
 
 #include "headless/headless.h"
 #include "library_access.h"
+#include "present_observer.h"
 #include "tovik_headless.h"
 
 namespace {
@@ -44,9 +45,16 @@ const plat::MenuItem* menu_item(int index) {
 
 TvhPresentHook g_present_hook = nullptr;
 void* g_present_user = nullptr;
+headless::PresentObserver g_present_observer = nullptr;
 
 void forward_present(const plat::headless::Shown& shown, void*) {
+    if (g_present_observer) g_present_observer(shown.pixels, shown.width, shown.height);
     if (g_present_hook) g_present_hook(shown.pixels, shown.width, shown.height, g_present_user);
+}
+
+void take_present_hook() {
+    bool wanted = g_present_hook || g_present_observer;
+    plat::headless::set_present_hook(wanted ? forward_present : nullptr, nullptr);
 }
 
 }  // namespace
@@ -113,7 +121,7 @@ void tvh_set_stall_handler(TvhStallHandler handler, void* user) {
 void tvh_set_present_hook(TvhPresentHook hook, void* user) {
     g_present_hook = hook;
     g_present_user = user;
-    plat::headless::set_present_hook(hook ? forward_present : nullptr, nullptr);
+    take_present_hook();
 }
 
 const uint32_t* tvh_canvas_pixels(void) {
@@ -225,3 +233,8 @@ int tvh_save_pixels_png(const uint32_t* pixels, int width, int height, const cha
 }
 
 }  // extern "C"
+
+void headless::observe_presents(PresentObserver observer) {
+    g_present_observer = observer;
+    take_present_hook();
+}

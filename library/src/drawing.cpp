@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "environment_run.h"
 #include "library_state.h"
 
 const ColorEntry ColorTable[GX_COLOR_COUNT] = {
@@ -56,6 +57,20 @@ int repair_negative(int v, const char* format) {
 
 plat::Color color_rgb(int32_t color) {
     return ColorTable[(color >= 0 && color < GX_COLOR_COUNT) ? color : GX_RED].rgb;
+}
+
+// The call log: the description of a drawing call goes to the message log while logging
+// is on, and to the environment run whenever it asks for it, logging on or off.
+__attribute__((format(printf, 1, 2))) void log_call(const char* format, ...) {
+    bool wanted = environment_wants_call_lines();
+    if (!g_log.logging && !wanted) return;
+    char buffer[kFormatBuffer];
+    va_list args;
+    va_start(args, format);
+    format_cut(buffer, format, args);
+    va_end(args);
+    if (wanted) environment_call_line(buffer);
+    if (g_log.logging) log_append(buffer);
 }
 
 int64_t device_x(int64_t x) { return int64_t(g_canvas.cx) + x; }
@@ -132,8 +147,7 @@ extern "C" {
 int gx_circle(int color, int x, int y, int radius) {
     color = gx_check_color(color);
     radius = repair_negative(radius, "Radius of %d not possible, using radius %d\n");
-    if (g_log.logging)
-        gx_log_printf("%s circle at (%d,%d), radius %d\n", ColorTable[color].name, x, y, radius);
+    log_call("%s circle at (%d,%d), radius %d\n", ColorTable[color].name, x, y, radius);
     gx_render({.kind = GX_SHAPE_OVAL,
                .color = color,
                .width = 0,
@@ -157,14 +171,12 @@ int gx_rectangle(int color, int x1, int y1, int x2, int y2, int width) {
     }
     color = gx_check_color(color);
     width = repair_negative(width, "Width of %d not possible, using width %d\n");
-    if (g_log.logging) {
-        if (width == 0)
-            gx_log_printf("%s rectangle with bounding box (%d,%d) to (%d,%d), filled\n",
-                          ColorTable[color].name, x1, y1, x2, y2);
-        else
-            gx_log_printf("%s rectangle with bounding box (%d,%d) to (%d,%d) with line width %d\n",
-                          ColorTable[color].name, x1, y1, x2, y2, width);
-    }
+    if (width == 0)
+        log_call("%s rectangle with bounding box (%d,%d) to (%d,%d), filled\n",
+                 ColorTable[color].name, x1, y1, x2, y2);
+    else
+        log_call("%s rectangle with bounding box (%d,%d) to (%d,%d) with line width %d\n",
+                 ColorTable[color].name, x1, y1, x2, y2, width);
     gx_render({.kind = GX_SHAPE_RECTANGLE,
                .color = color,
                .width = width,
@@ -178,9 +190,8 @@ int gx_rectangle(int color, int x1, int y1, int x2, int y2, int width) {
 int gx_line(int color, int x1, int y1, int x2, int y2, int width) {
     width = repair_negative(width, "Width of %d not possible, using width %d\n");
     color = gx_check_color(color);
-    if (g_log.logging)
-        gx_log_printf("%s line from (%d,%d) to (%d,%d), width %d\n", ColorTable[color].name, x1, y1,
-                      x2, y2, width);
+    log_call("%s line from (%d,%d) to (%d,%d), width %d\n", ColorTable[color].name, x1, y1, x2, y2,
+             width);
     // Width 0 draws one pixel wide.
     gx_render({.kind = GX_SHAPE_LINE,
                .color = color,
@@ -200,8 +211,7 @@ int gx_text(int color, int x, int y, int point_size, const char* text) {
     }
     color = gx_check_color(color);
     if (!text) text = "";
-    if (g_log.logging)
-        gx_log_printf("%s text at (%d,%d), \"%s\"\n", ColorTable[color].name, x, y, text);
+    log_call("%s text at (%d,%d), \"%s\"\n", ColorTable[color].name, x, y, text);
     const size_t length = std::strlen(text);
     char* copy = static_cast<char*>(std::malloc(length + 1));
     DrawRecord r;
@@ -234,7 +244,7 @@ int gx_printf_text(int color, int x, int y, int point_size, const char* format, 
 }
 
 int gx_clear(void) {
-    if (g_log.logging) gx_log_printf("Clearing the graphics window\n");
+    log_call("Clearing the graphics window\n");
     // White inside a one-pixel black frame, in device coordinates.
     plat::draw_rectangle(g_canvas.canvas, {0, 0, kCanvasWidth, kCanvasHeight},
                          plat::Pen{ColorTable[GX_BLACK].rgb, 1, false},

@@ -1,11 +1,59 @@
-// The run that the environment asks for through TOVIK_ variables, chosen when
-// linking as a backend is: the headless library's (library/headless/) plays
-// TOVIK_PLAY from a private copy of the script and saves TOVIK_LAST_FRAME when the
-// process ends; the desktop and browser libraries' (environment_run_none.cpp)
-// reads nothing.
+// The run that the environment asks for through TOVIK_ variables, in two parts.
+//
+// The part every library links (environment_run.cpp): TOVIK_RECORD records every
+// delivered event from the first wait into a file, as the Record command at gx_open
+// would, but into that file. The backend's part, chosen when linking as a backend is:
+// the headless library's (library/headless/environment_run.cpp) runs a program
+// unattended (TOVIK_PLAY, TOVIK_LAST_FRAME, the frame lists and checks, the logs, the
+// limits: tovik_headless.h documents them); the desktop and browser libraries'
+// (environment_run_none.cpp) reads nothing.
+//
+// A value that is bad ends the process at gx_open, before the program runs, with one
+// line on stderr that names the variable and why, and exit status 1.
 #pragma once
 
-// Called by gx_open once the windows, the canvas and the frame timer exist, right
-// before it returns. Either the run is set up, or a value is bad and the process has
-// ended with status 1 after one line on stderr that names it.
+// ---- The library's calls -------------------------------------------------------
+
+// gx_open, once the windows, the canvas and the frame timer exist, right before it
+// returns. Either the run is set up, or a value is bad and the process has ended.
 void environment_run_open();
+// gx_close, before it closes the script streams: a TOVIK_RECORD recording still on is
+// stopped there (its pending periodic run written).
+void environment_run_close();
+
+// The observers, defined by the backend's part. Each does nothing unless a variable
+// asks for it, and each may end the process (a check that failed, a limit reached),
+// having written everything so far.
+//
+// The wait, for every event it returns (the kind it returns), before the recorder
+// writes it.
+void environment_event_delivered(int kind);
+// The message log, for every line it receives, as it receives it (its newline, if it
+// has one, still at its end).
+void environment_log_line(const char* text);
+// The drawing operations, for every call: whether the call's log line is wanted even
+// while logging is off. When it is, or while logging is on, the call's line is given
+// to environment_call_line as well.
+bool environment_wants_call_lines();
+void environment_call_line(const char* text);
+
+// ---- Between the two parts -----------------------------------------------------
+
+// What the part every library links was asked for, handed to the backend's part.
+struct EnvironmentAsked {
+    bool record = false;  // TOVIK_RECORD
+};
+// The backend's part of environment_run_open, after the common part's values were
+// checked and before its recording starts. Ends the process as environment_run_open
+// says when one of its own values is bad.
+void environment_backend_open(const EnvironmentAsked& asked);
+
+// Ends the TOVIK_RECORD recording if it still runs: stops it as the Record command
+// would, writing the pending periodic run. For the backend's part, before it ends the
+// process itself.
+void environment_end_recording();
+
+// How the two parts speak on stderr: "tovik headless: ..." or "tovik: ...".
+const char* environment_speaker();
+// One line on stderr, then exit status 1: a bad value at gx_open.
+[[noreturn]] void environment_refuse(const char* variable, const char* value, const char* why);

@@ -1,5 +1,11 @@
-// The desktop and browser libraries run as the program itself asks: no TOVIK_
-// variable changes what they do.
+// The backend's part of the environment run in the desktop and browser libraries:
+// they run as the program itself asks, and only the part every library links
+// (TOVIK_RECORD, environment_run.cpp) reads the environment.
 #include "environment_run.h"
 
-void environment_run_open() {}
+void environment_backend_open(const EnvironmentAsked&) {}
+void environment_event_delivered(int) {}
+void environment_log_line(const char*) {}
+bool environment_wants_call_lines() { return false; }
+void environment_call_line(const char*) {}
+const char* environment_speaker() { return "tovik"; }

@@ -8,6 +8,7 @@
 // input ends the block) or the animation is halted (only input does).
 #include <cstdlib>
 
+#include "environment_run.h"
 #include "library_state.h"
 
 PendingEvent g_pending;
@@ -99,12 +100,14 @@ extern "C" EventKind gx_wait_event(int* x_out, int* y_out, char* key_out) {
             g_run.step_requested = false;
         }
     }
+    EventKind delivered = g_run.quit_requested ? GX_EVENT_QUIT : EventKind(g_pending.kind);
+    environment_event_delivered(delivered);
     // The one place where delivered events reach the recorder, in delivery order.
     script_record_event(g_pending);
     if (x_out) *x_out = g_pending.x;
     if (y_out) *y_out = g_pending.y;
     if (key_out) *key_out = char(g_pending.key);
-    return g_run.quit_requested ? GX_EVENT_QUIT : EventKind(g_pending.kind);
+    return delivered;
 }
 
 extern "C" int gx_animate(int mode) {

@@ -50,6 +50,23 @@ struct ScriptPosition {
 };
 ScriptPosition script_position();
 
+// How the playback last ended by itself (the Playback command's stop is not an end of
+// this kind), and the script line where it did: what a run from a script tells its
+// user when the script could not be played to its end.
+struct PlaybackEnd {
+    enum Why {
+        kNone,            // none has ended by itself since the last playback started
+        kEndOfFile,       // after the last line
+        kUnfinishedLine,  // at a last line without its line end, which was not played
+        kNotAStatement,   // at a line that is not a statement
+        kReadError,       // the script could not be read (error: errno)
+        kCannotOpen,      // the script file could not be opened
+    } why = kNone;
+    int64_t line = 0;
+    int error = 0;
+};
+PlaybackEnd playback_end();
+
 // Closes both script streams without writing a pending run; from then on the
 // script file is opened at path (kept alive by the caller) instead of
 // kScriptFileName in the current directory. NULL restores the usual file.

@@ -136,15 +136,17 @@ struct ScriptReader {
 struct ScriptState {
     // Recording: the file is opened by the first write and closed at the stop.
     bool recording = false;
-    int writer = -1;         // file descriptor, -1 while closed
-    int64_t written = 0;     // bytes of whole statements the writer has written
+    const char* record_into = nullptr;  // the file of script_record_into's recording, while on
+    int writer = -1;                    // file descriptor, -1 while closed
+    int64_t written = 0;                // bytes of whole statements the writer has written
     int32_t record_run = 0;  // periodic events delivered since the last statement written
     // Playback: the file is opened by the first read and closed by the user's stop,
     // a read that fails or gx_close.
     bool playing = false;
     bool play_one = false;
     ScriptReader reader;
-    int32_t play_run = 0;  // periodic events still to replay from the last periodic line
+    int32_t play_run = 0;       // periodic events still to replay from the last periodic line
+    lib::PlaybackEnd play_end;  // how the playback last ended by itself
 };
 extern ScriptState g_script;
 
@@ -152,6 +154,14 @@ extern ScriptState g_script;
 // Off: writes the pending run, closes the file. Both set the Record check mark.
 void script_start_recording();
 void script_stop_recording();
+// A recording into path (kept alive by the caller) instead of the script file: the
+// Record command's start, whose file stays path until this recording stops (by the
+// Record command, a failed write or script_end_recording_into); recordings after it
+// go to the script file again.
+void script_record_into(const char* path);
+// Stops the recording that script_record_into started, if it still runs, as the
+// Record command would.
+void script_end_recording_into();
 // The recording rules, applied by the wait to every event it delivers.
 void script_record_event(const struct PendingEvent& e);
 // Appends one statement for the event to the recording (periodic: record_run).

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "environment_run.h"
 #include "library_state.h"
 
 MessageLog g_log;
@@ -55,6 +56,7 @@ void repaint() {
 }  // namespace
 
 void log_append(char* text) {
+    environment_log_line(text);
     if (g_log.oldest != -1 && g_log.next == g_log.oldest) {
         std::free(g_log.lines[g_log.oldest]);
         g_log.lines[g_log.oldest] = nullptr;

@@ -45,7 +45,10 @@ bool script_share_file(bool recorder_opened) {
     return script_reader_move_to_copy();
 }
 
-void script_start_playback() { show_playing(true); }
+void script_start_playback() {
+    show_playing(true);
+    g_script.play_end = {};
+}
 
 void script_stop_playback() {
     show_playing(false);
@@ -74,6 +77,8 @@ lib::ScriptPosition lib::script_position() {
     const ScriptReader& r = g_script.reader;
     return {r.line, r.offset, r.at_end};
 }
+
+lib::PlaybackEnd lib::playback_end() { return g_script.play_end; }
 
 void lib::use_script_file(const char* path) {
     script_close();

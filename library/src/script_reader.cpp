@@ -123,13 +123,18 @@ void deliver(const ParsedLine& p) {
     }
 }
 
+// The playback ends by itself, for this reason, at the line read last.
+int ended(lib::PlaybackEnd::Why why, int error = 0) {
+    int64_t line = why == lib::PlaybackEnd::kCannotOpen ? 0 : g_script.reader.line;
+    g_script.play_end = lib::PlaybackEnd{why, line, error};
+    script_stop_playback();
+    return 0;
+}
+
 }  // namespace
 
 int script_read_event() {
-    if (!script_playback_open() && !open_reader()) {
-        script_stop_playback();
-        return 0;
-    }
+    if (!script_playback_open() && !open_reader()) return ended(lib::PlaybackEnd::kCannotOpen);
     if (g_script.play_run > 0) {
         --g_script.play_run;
         g_pending.kind = GX_EVENT_PERIODIC;
@@ -141,21 +146,18 @@ int script_read_event() {
     if (line.error) {
         gx_log_printf("Cannot read script file %s: %s\n", kScriptFileName,
                       std::strerror(line.error));
-        script_stop_playback();
+        ended(lib::PlaybackEnd::kReadError, line.error);
         script_reader_close();  // nothing more can be read from it; the next use opens the file
                                 // again
         return 0;
     }
     if (!line.complete) {
         gx_log_printf("EOF encountered in script file %s\n", kScriptFileName);
-        script_stop_playback();
-        return 0;
+        return ended(line.length > 0 ? lib::PlaybackEnd::kUnfinishedLine
+                                     : lib::PlaybackEnd::kEndOfFile);
     }
     ParsedLine p = script_parse_line(std::string_view(line.text, size_t(line.length)));
-    if (!p.usable) {
-        script_stop_playback();
-        return 0;
-    }
+    if (!p.usable) return ended(lib::PlaybackEnd::kNotAStatement);
     deliver(p);
     return 1;
 }

@@ -26,15 +26,23 @@ void show_recording(bool on) {
     plat::check_menu_item(g_canvas.run_menu, kCmdRecord, on);
 }
 
+// The recording's file, and the name its messages give.
+const char* recording_path() {
+    return g_script.record_into ? g_script.record_into : script_file_path();
+}
+const char* recording_name() {
+    return g_script.record_into ? g_script.record_into : kScriptFileName;
+}
+
 bool open_writer() {
     if (g_script.writer >= 0) return true;
-    g_script.writer = files::open_regular(script_file_path(), files::Access::Write);
+    g_script.writer = files::open_regular(recording_path(), files::Access::Write);
     if (g_script.writer >= 0 && script_share_file(true) && files::truncate(g_script.writer, 0)) {
         g_script.written = 0;
         return true;
     }
     script_recorder_close();
-    gx_log_printf("Cannot open script file %s for writing\n", kScriptFileName);
+    gx_log_printf("Cannot open script file %s for writing\n", recording_name());
     return false;
 }
 
@@ -47,8 +55,9 @@ void recording_failed(int error) {
     }
     show_recording(false);
     g_script.record_run = 0;
-    gx_log_printf("Cannot write script file %s: %s; recording stopped\n", kScriptFileName,
+    gx_log_printf("Cannot write script file %s: %s; recording stopped\n", recording_name(),
                   std::strerror(error));
+    g_script.record_into = nullptr;
 }
 
 }  // namespace
@@ -91,10 +100,22 @@ void script_stop_recording() {
     show_recording(false);
     if (g_script.record_run > 0) script_write_event(GX_EVENT_PERIODIC, 0, 0, 0);
     g_script.record_run = 0;
-    if (g_script.writer < 0) return;
-    int fd = g_script.writer;
-    g_script.writer = -1;
-    if (!files::close(fd)) recording_failed(errno);
+    if (g_script.writer >= 0) {
+        int fd = g_script.writer;
+        g_script.writer = -1;
+        if (!files::close(fd)) recording_failed(errno);
+    }
+    g_script.record_into = nullptr;  // the next recording goes to the script file
+}
+
+void script_record_into(const char* path) {
+    if (g_script.recording) script_stop_recording();
+    script_start_recording();
+    g_script.record_into = path;
+}
+
+void script_end_recording_into() {
+    if (g_script.recording && g_script.record_into) script_stop_recording();
 }
 
 void script_recorder_close() {

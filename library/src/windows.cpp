@@ -99,6 +99,7 @@ extern "C" int gx_open(void* instance, void* previous_instance, const char* comm
 }
 
 extern "C" int gx_close(void) {
+    environment_run_close();
     g_canvas.window_context = false;
     script_close();
     return 1;

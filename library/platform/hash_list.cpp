@@ -4,57 +4,62 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "replay_messages.h"
-
+namespace plat {
 namespace {
 
 constexpr size_t kLineSize = 128;
 
 // After the format line: the first hash names the algorithm of the whole list.
-bool read_algorithm(HashList& list) {
+HashListOpened read_algorithm(HashList& list) {
     long at = std::ftell(list.file);
     char first[kLineSize] = "";
     if (std::fgets(first, sizeof first, list.file)) {
         const char* colon = std::strchr(first, ':');
         list.algorithm = colon ? find_frame_hash(first, size_t(colon - first)) : nullptr;
-        if (!list.algorithm) {
-            say("%s:2: not a hash of a known algorithm: %.*s", list.path.c_str(),
-                int(std::strcspn(first, "\r\n")), first);
-            return false;
-        }
+        if (!list.algorithm)
+            return {HashListOpened::kUnknownAlgorithm,
+                    std::string(first, std::strcspn(first, "\r\n"))};
     }
     std::fseek(list.file, at, SEEK_SET);
     list.line = 1;
-    return true;
+    return {};
 }
 
 }  // namespace
 
-bool write_hash_list_format(FILE* list) { return std::fprintf(list, "%s\n", kHashListFormat) >= 0; }
-
-bool write_frame_hash(FILE* list, const uint32_t* pixels, size_t count) {
-    return std::fprintf(list, "%s:%016llx\n", kNewestFrameHash.name,
-                        static_cast<unsigned long long>(kNewestFrameHash.hash(pixels, count))) >= 0;
+HashLine hash_list_format_line() {
+    HashLine line;
+    int n = std::snprintf(line.text, sizeof line.text, "%s\n", kHashListFormat);
+    line.size = n > 0 ? size_t(n) : 0;
+    return line;
 }
 
-bool open_hash_list(HashList& list, const std::string& path) {
-    list.path = path;
-    list.file = std::fopen(path.c_str(), "r");
-    if (!list.file) {
-        say("%s: %s", path.c_str(), std::strerror(errno));
-        return false;
-    }
+HashLine frame_hash_line(const uint32_t* pixels, size_t count) {
+    HashLine line;
+    int n = std::snprintf(line.text, sizeof line.text, "%s:%016llx\n", kNewestFrameHash.name,
+                          static_cast<unsigned long long>(kNewestFrameHash.hash(pixels, count)));
+    line.size = n > 0 ? size_t(n) : 0;
+    return line;
+}
+
+HashListOpened open_hash_list(HashList& list, const char* path) {
+    list = HashList{};
+    list.file = std::fopen(path, "r");
+    if (!list.file) return {HashListOpened::kCannotOpen, ""};
     char line[kLineSize] = "";
     if (!std::fgets(line, sizeof line, list.file)) line[0] = 0;
     line[std::strcspn(line, "\r\n")] = 0;
-    if (std::strcmp(line, kHashListFormat) == 0) return read_algorithm(list);
-    if (std::strlen(line) == 16 && std::strspn(line, "0123456789abcdef") == 16) {
+    HashListOpened opened;
+    if (std::strcmp(line, kHashListFormat) == 0) {
+        opened = read_algorithm(list);
+    } else if (std::strlen(line) == 16 && std::strspn(line, "0123456789abcdef") == 16) {
         list.algorithm = find_frame_hash("fnv1a64", 7);  // the older form: bare hex lines
         std::rewind(list.file);
-        return true;
+    } else {
+        opened.status = HashListOpened::kNotAList;
     }
-    say("%s: not a list of frame hashes written by %s --hashes", path.c_str(), kProgram);
-    return false;
+    if (opened.status != HashListOpened::kOpened) close_hash_list(list);
+    return opened;
 }
 
 Compared compare_frame(HashList& list, const uint32_t* pixels, size_t count) {
@@ -79,3 +84,5 @@ void close_hash_list(HashList& list) {
     if (list.file) std::fclose(list.file);
     list.file = nullptr;
 }
+
+}  // namespace plat

@@ -1,0 +1,106 @@
+#include "line_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace headless {
+namespace {
+
+constexpr size_t kBufferSize = 64 * 1024;
+
+bool write_all(LineFile& f, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(f.fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            f.error = n < 0 ? errno : EIO;
+            return false;
+        }
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+void put_char(LineFile& f, char c) {
+    if (f.used == kBufferSize && !flush(f)) return;
+    f.buffer[f.used++] = c;
+}
+
+}  // namespace
+
+bool open_line_file(LineFile& f, const std::string& path) {
+    close(f);
+    f = LineFile{};
+    f.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (f.fd < 0) return false;
+    f.buffer.reset(new char[kBufferSize]);
+    return true;
+}
+
+void put(LineFile& f, const char* data, size_t size) {
+    if (f.fd < 0 || f.error) return;
+    if (f.used + size > kBufferSize) {
+        if (!flush(f)) return;
+        if (size > kBufferSize) {
+            write_all(f, data, size);
+            return;
+        }
+    }
+    std::memcpy(f.buffer.get() + f.used, data, size);
+    f.used += size;
+}
+
+void put_log_line(LineFile& f, long long event, const char* text) {
+    if (f.fd < 0 || f.error) return;
+    char head[32];
+    int n = std::snprintf(head, sizeof head, "%lld\t", event);
+    put(f, head, size_t(n));
+    size_t length = std::strlen(text);
+    if (length > 0 && text[length - 1] == '\n') --length;
+    for (size_t i = 0; i < length; ++i) {
+        char c = text[i];
+        if (c == '\n' || c == '\r' || c == '\\') {
+            put_char(f, '\\');
+            c = c == '\n' ? 'n' : c == '\r' ? 'r' : '\\';
+        }
+        put_char(f, c);
+    }
+    put_char(f, '\n');
+}
+
+bool flush(LineFile& f) {
+    if (f.fd < 0 || f.error) return !f.error;
+    size_t used = f.used;
+    f.used = 0;
+    return write_all(f, f.buffer.get(), used);
+}
+
+bool close(LineFile& f) {
+    if (f.fd < 0) return !f.error;
+    bool ok = flush(f);
+    if (::close(f.fd) != 0 && ok) {
+        f.error = errno;
+        ok = false;
+    }
+    f.fd = -1;
+    return ok;
+}
+
+void flush_from_signal(LineFile& f) {
+    if (f.fd < 0 || f.error || !f.buffer) return;
+    size_t used = f.used;
+    f.used = 0;
+    for (const char* at = f.buffer.get(); used > 0;) {
+        ssize_t n = ::write(f.fd, at, used);
+        if (n <= 0) return;
+        at += n;
+        used -= size_t(n);
+    }
+}
+
+}  // namespace headless
