@@ -134,9 +134,8 @@ struct Progress {
 };
 
 // The pictures of the first differing frame: the actual one from the run's
-// TOVIK_DIFF; the expected one, from the reference's frames when the library could
-// not save it (an exact check compares hashes); the difference drawn here when
-// missing.
+// TOVIK_DIFF; the expected one from the reference's frames when the library could not
+// save it (an exact check compares hashes); the difference drawn here when missing.
 void frame_pictures(const CheckOptions& o, const ReferenceCache& cache, const Script& s,
                     ReferenceScript& ref, Result& r) {
     std::string dir = r.run_dir + "/difference";
@@ -149,41 +148,37 @@ void frame_pictures(const CheckOptions& o, const ReferenceCache& cache, const Sc
         std::snprintf(name, sizeof name, "/frame_%06ld.png", r.frame);
         if (!frames.empty() && exists(frames + name)) fs::copy_file(frames + name, expected, ec);
     }
-    Picture e, a;
-    std::string error;
     if (exists(expected)) r.expected_png = expected;
     if (exists(actual)) r.actual_png = actual;
-    if (r.expected_png.empty() || r.actual_png.empty() || !read_picture(expected, e, error) ||
-        !read_picture(actual, a, error))
-        return;
-    r.differing_pixels = differing_pixels(e, a, o.tolerance);
-    if (!exists(difference) &&
-        !write_picture(difference, difference_picture(e, a, o.tolerance), error))
-        return;
-    r.difference_png = difference;
+    if (r.expected_png.empty() || r.actual_png.empty()) return;
+    PictureComparison c =
+        compare_pictures(expected, actual, o.tolerance, exists(difference) ? "" : difference);
+    if (c.read) r.differing_pixels = long(c.differing);
+    if (exists(difference)) r.difference_png = difference;
 }
 
 // Compares the last frames; on a difference, its pictures go to the run's
-// last-difference directory.
+// last-difference directory, unless a frame's are there already.
 bool last_frames_differ(const CheckOptions& o, const ReferenceScript& ref, Result& r) {
-    Picture e, a;
-    std::string error, expected = ref.entry + "/last.png", actual = r.run_dir + "/last.png";
-    if (!read_picture(expected, e, error)) return false;
-    if (!read_picture(actual, a, error)) a = Picture{};
-    long differing = differing_pixels(e, a, o.tolerance);
-    if (!pictures_differ(differing, o.tolerance)) return false;
-    r.last_differs = true;
-    if (!r.expected_png.empty()) return true;  // the pictures of a frame come first
+    std::string expected = ref.entry + "/last.png", actual = r.run_dir + "/last.png";
+    if (!exists(actual)) {
+        r.last_differs = true;
+        return true;
+    }
     std::string dir = r.run_dir + "/last-difference";
     std::error_code ec;
     fs::create_directories(dir, ec);
-    r.differing_pixels = differing;
+    PictureComparison c = compare_pictures(expected, actual, o.tolerance, dir + "/difference.png");
+    if (!c.differs) {
+        fs::remove_all(dir, ec);
+        return false;
+    }
+    r.last_differs = true;
+    if (!r.expected_png.empty()) return true;
+    r.differing_pixels = long(c.differing);
     if (fs::copy_file(expected, dir + "/expected.png", ec)) r.expected_png = dir + "/expected.png";
-    if (a.width && fs::copy_file(actual, dir + "/actual.png", ec))
-        r.actual_png = dir + "/actual.png";
-    if (a.width &&
-        write_picture(dir + "/difference.png", difference_picture(e, a, o.tolerance), error))
-        r.difference_png = dir + "/difference.png";
+    if (fs::copy_file(actual, dir + "/actual.png", ec)) r.actual_png = dir + "/actual.png";
+    if (exists(dir + "/difference.png")) r.difference_png = dir + "/difference.png";
     return true;
 }
 
@@ -213,10 +208,9 @@ void compare_outputs(const CheckOptions& o, const ReferenceScript& ref, Result& 
         if (r.differing_pixels >= 0) what += ": " + std::to_string(r.differing_pixels) + " pixels";
         found.push_back(what);
     }
-    for (const std::string& f : found) {
-        r.what += (r.what.empty() ? "" : "; ") + f;
-        r.verdict = Verdict::kWrong;
-    }
+    // The verdict's line tells the first difference; the details tell them all.
+    if (!found.empty() && r.what.empty()) r.what = found.front();
+    if (!found.empty()) r.verdict = Verdict::kWrong;
 }
 
 // The end of a text: its last lines, at most 20.
@@ -232,26 +226,27 @@ void check_submission(const CheckOptions& o, const ReferenceCache& cache, const 
                       Result& r) {
     std::error_code ec;
     fs::remove_all(dir, ec);
-    fs::create_directories(dir + "/difference", ec);
+    fs::create_directories(dir, ec);
     RunRequest run{program, dir, {}, 0};
     add_run_settings(run, o, s);
     if (o.frames) {
         bool pixels = o.tolerance.on;
         run.environment.push_back(
             {"TOVIK_CHECK", ref.entry + (pixels ? "/frames" : "/hashes.txt")});
-        run.environment.push_back({"TOVIK_DIFF", "difference"});
+        run.environment.push_back({"TOVIK_DIFF", dir + "/difference"});
         if (pixels)
             run.environment.push_back(
                 {"TOVIK_TOLERANCE",
                  std::to_string(o.tolerance.distance) + "," + std::to_string(o.tolerance.pixels)});
     }
-    if (o.calls) run.environment.push_back({"TOVIK_CALLS", "calls.txt"});
-    if (o.last) run.environment.push_back({"TOVIK_LAST_FRAME", "last.png"});
+    if (o.calls) run.environment.push_back({"TOVIK_CALLS", dir + "/calls.txt"});
+    if (o.last) run.environment.push_back({"TOVIK_LAST_FRAME", dir + "/last.png"});
     RunOutcome outcome = run_program(run);
     r.run_dir = dir;
     r.seconds = outcome.seconds;
     r.stderr_tail = tail_of(outcome.stderr_text);
-    judge_ending(outcome, read_library_report(outcome.stderr_text), exists(dir + "/log.txt"), r);
+    judge_ending(outcome, read_library_report(outcome.stderr_text), exists(dir + "/log.txt"),
+                 s.name, r);
     if (r.verdict == Verdict::kWrong) frame_pictures(o, cache, s, ref, r);
     if (r.verdict == Verdict::kPass || r.verdict == Verdict::kWrong) compare_outputs(o, ref, r);
 }

@@ -63,7 +63,7 @@ void move_in(const std::string& from, const std::string& to) {
 std::string refusal_of(const RunOutcome& run, const std::string& dir) {
     LibraryReport report = read_library_report(run.stderr_text);
     Result r;
-    judge_ending(run, report, exists(dir + "/log.txt"), r);
+    judge_ending(run, report, exists(dir + "/log.txt"), "the script", r);
     return r.verdict == Verdict::kPass ? "" : r.what;
 }
 
@@ -109,11 +109,11 @@ long long event_limit(const Script& s) { return s.events + kEventsAfterScript; }
 
 void add_run_settings(RunRequest& run, const CheckOptions& o, const Script& s) {
     char timeout[32];
-    std::snprintf(timeout, sizeof timeout, "%g", o.timeout);
+    std::snprintf(timeout, sizeof timeout, "%.3f", o.timeout);
     run.environment.push_back({"TOVIK_PLAY", s.path});
     run.environment.push_back({"TOVIK_TIMEOUT", timeout});
     run.environment.push_back({"TOVIK_MAX_EVENTS", std::to_string(event_limit(s))});
-    run.environment.push_back({"TOVIK_LOG", "log.txt"});
+    run.environment.push_back({"TOVIK_LOG", run.directory + "/log.txt"});
     run.kill_after = o.timeout + kKillGrace;
 }
 
@@ -152,7 +152,8 @@ bool prepare_reference(const CheckOptions& o, const ReferenceCache& c, const Scr
     RunRequest run{c.program, dir, {}, 0};
     add_run_settings(run, o, s);
     for (const auto& [variable, file] : needed)
-        if (std::string(variable) != "TOVIK_LOG") run.environment.push_back({variable, file});
+        if (std::string(variable) != "TOVIK_LOG")
+            run.environment.push_back({variable, dir + "/" + file});
     RunOutcome outcome = run_program(run);
     r.seconds = outcome.seconds;
     r.refusal = refusal_of(outcome, dir);
@@ -175,7 +176,7 @@ std::string reference_frames(const CheckOptions& o, const ReferenceCache& c, con
         r.frames_error = "the cache cannot hold a run";
         return "";
     }
-    RunRequest run{c.program, dir, {{"TOVIK_FRAMES", "frames"}}, 0};
+    RunRequest run{c.program, dir, {{"TOVIK_FRAMES", dir + "/frames"}}, 0};
     add_run_settings(run, o, s);
     RunOutcome outcome = run_program(run);
     r.frames_error = refusal_of(outcome, dir);

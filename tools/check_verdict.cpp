@@ -58,6 +58,21 @@ std::string shown(const std::string& line) {
     return "\"" + s + (line.size() > 160 ? "...\"" : "\"");
 }
 
+// A line of the library's without the name it starts with.
+std::string library_words(const std::string& line) {
+    const std::string speaker = "tovik headless: ";
+    return line.rfind(speaker, 0) == 0 ? line.substr(speaker.size()) : line;
+}
+
+// "time limit: the program ran for 3 seconds and was ended, ..." from the library's
+// "TOVIK_TIMEOUT=3: the program ran ...".
+std::string describe_limit(const std::string& line) {
+    std::string words = library_words(line);
+    size_t colon = words.find(": ");
+    std::string limit = words.rfind("TOVIK_TIMEOUT=", 0) == 0 ? "time limit" : "event limit";
+    return colon == std::string::npos ? words : limit + words.substr(colon);
+}
+
 }  // namespace
 
 LibraryReport read_library_report(const std::string& stderr_text) {
@@ -65,22 +80,50 @@ LibraryReport read_library_report(const std::string& stderr_text) {
     for (const std::string& line : lines_of(stderr_text)) {
         if (line.empty()) continue;
         r.last_line = line;
-        if (line.find("playback stopped") != std::string::npos) {
+        if (line.find(": warning: the playback stopped") != std::string::npos) {
             if (r.playback_stopped.empty()) r.playback_stopped = line;
-        } else if (line.find("TOVIK_TIMEOUT") != std::string::npos ||
-                   line.find("TOVIK_MAX_EVENTS") != std::string::npos) {
+        } else if ((line.find("TOVIK_TIMEOUT=") != std::string::npos ||
+                    line.find("TOVIK_MAX_EVENTS=") != std::string::npos) &&
+                   line.find(" and was ended") != std::string::npos) {
             r.limit = line;
-        } else if (r.difference.empty() && number_after(line, "frame") > 0) {
+        } else if (r.difference.empty() && line.find("TOVIK_CHECK: frame ") != std::string::npos) {
             r.difference = line;
             r.frame = number_after(line, "frame");
-            r.event = number_after(line, "event");
-            r.script_line = number_after(line, "line");
+            // ", after event 11 (mouse) from line 5 of moves.scr" ends the line.
+            size_t after = line.rfind(", after event ");
+            if (after != std::string::npos) {
+                std::string event = line.substr(after);
+                r.event = number_after(event, "event");
+                r.script_line = number_after(event, "line");
+                size_t open = event.find('('), close = event.find(')');
+                if (open != std::string::npos && close > open)
+                    r.event_kind = event.substr(open + 1, close - open - 1);
+            }
         } else if (r.bad_value.empty() && line.find("TOVIK_") != std::string::npos &&
                    line.find('=') != std::string::npos) {
             r.bad_value = line;
         }
     }
     return r;
+}
+
+std::string describe_frame_difference(const LibraryReport& report, const std::string& script) {
+    const std::string& line = report.difference;
+    std::string frame = "frame " + std::to_string(report.frame);
+    std::string what;
+    if (line.find(" never came") != std::string::npos)
+        what = frame + " never came: the run ended before the reference's did";
+    else if (line.find(" is not in ") != std::string::npos)
+        what = frame + " is one more than the reference showed";
+    else if (line.find(" cannot be compared") != std::string::npos)
+        what = frame + " cannot be compared: the reference's hashes are of two algorithms";
+    else
+        what = frame + " differs";
+    if (report.event == 0) return what + ", before any event";
+    what += ", after event " + std::to_string(report.event);
+    if (!report.event_kind.empty()) what += " (" + report.event_kind + ")";
+    if (report.script_line > 0) what += " from line " + std::to_string(report.script_line);
+    return what + " of " + script;
 }
 
 std::string signal_description(int signal) {
@@ -91,14 +134,14 @@ std::string signal_description(int signal) {
 }
 
 void judge_ending(const RunOutcome& run, const LibraryReport& report, bool wrote_log,
-                  Result& result) {
+                  const std::string& script, Result& result) {
     auto verdict = [&result](Verdict v, const std::string& what) {
         result.verdict = v;
         result.what = what;
     };
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3g s", run.seconds);
-    std::string said = report.last_line.empty() ? "" : ": " + report.last_line;
+    std::string said = report.last_line.empty() ? "" : ": " + library_words(report.last_line);
     if (!run.start_error.empty())
         verdict(Verdict::kRefused, "could not be started: " + run.start_error);
     else if (run.killed)
@@ -107,20 +150,21 @@ void judge_ending(const RunOutcome& run, const LibraryReport& report, bool wrote
     else if (run.signal)
         verdict(Verdict::kCrash, "ended by a signal (" + signal_description(run.signal) + ")");
     else if (run.status == 3 && !report.limit.empty())
-        verdict(Verdict::kTimeout, report.limit);
+        verdict(Verdict::kTimeout, describe_limit(report.limit));
     else if (run.status == 1 && !report.difference.empty())
-        verdict(Verdict::kWrong, report.difference);
+        verdict(Verdict::kWrong, describe_frame_difference(report, script));
     else if (run.status == 1 && !report.bad_value.empty())
-        verdict(Verdict::kRefused, report.bad_value);
+        verdict(Verdict::kRefused, library_words(report.bad_value));
     else if (!wrote_log)
         verdict(Verdict::kRefused,
-                "the headless library never ran (no message log was written): is the program "
-                "linked with tovik-headless, and does it call gx_open? Exit status " +
+                "the headless library never ran: no message log was written (is the program "
+                "linked with tovik-headless, and does it call gx_open?); it ended with exit "
+                "status " +
                     std::to_string(run.status) + said);
     else if (run.status != 0)
         verdict(Verdict::kCrash, "ended with exit status " + std::to_string(run.status) + said);
     else if (!report.playback_stopped.empty())
-        verdict(Verdict::kRefused, report.playback_stopped);
+        verdict(Verdict::kRefused, library_words(report.playback_stopped));
     else
         verdict(Verdict::kPass, "");
     if (result.verdict == Verdict::kWrong) {

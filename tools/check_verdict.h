@@ -13,6 +13,7 @@
 struct LibraryReport {
     std::string difference;  // TOVIK_CHECK's line about the first frame that differs
     long frame = 0, event = 0, script_line = 0;  // named by that line, 0 where not
+    std::string event_kind;                      // "mouse", "key", "periodic" or "quit"
     std::string limit;                           // TOVIK_TIMEOUT's or TOVIK_MAX_EVENTS's line
     std::string playback_stopped;                // the warning that the playback stopped early
     std::string bad_value;                       // a variable refused at gx_open
@@ -22,9 +23,13 @@ LibraryReport read_library_report(const std::string& stderr_text);
 
 // How a run ended, before anything is compared: kPass when it played the script and
 // ended as the reference does (exit status 0), or found the first differing frame
-// (kWrong, with report.difference). result.what says the rest.
+// (kWrong, with report.difference). result.what says the rest, naming the script
+// (its file's name) where a frame differs.
 void judge_ending(const RunOutcome& run, const LibraryReport& report, bool wrote_log,
-                  Result& result);
+                  const std::string& script, Result& result);
+
+// "frame 12 differs, after event 11 (mouse) from line 2 of hits.scr".
+std::string describe_frame_difference(const LibraryReport& report, const std::string& script);
 
 // Compares two logs of "EVENT<TAB>TEXT" lines; up_to_event >= 0 leaves out the lines of
 // later events (the run stopped there).

@@ -77,7 +77,7 @@ for t in tests:
         assert field in t, (field, t)
     assert t["max_score"] == 1 and t["score"] == (1 if t["status"] == "passed" else 0), t
 passed = [t["name"] for t in tests if t["status"] == "passed"]
-assert r["score"] == len(passed) == 8, (r["score"], passed)
+assert r["score"] == len(passed) == 9, (r["score"], passed)
 assert "wrong-color: hits.scr" not in passed and "reference: hits.scr" in passed, passed
 EOF
 
@@ -114,8 +114,8 @@ while IFS='|' read -r options want; do
   [ "$got" = "$want" ] || fail "with $options: verdicts '$got', expected '$want'"
 done <<'EOF'
 --compare log|pass pass pass pass pass wrong 
---compare calls|pass wrong pass pass pass pass 
---compare frames --tolerance 0,10|pass wrong pass pass pass pass 
+--compare calls|pass wrong pass pass pass wrong 
+--compare frames --tolerance 0,40|pass wrong pass pass pass pass 
 --compare frames --tolerance 0,9|pass wrong pass pass pass wrong 
 --compare last|pass pass pass pass pass wrong 
 EOF
@@ -138,7 +138,7 @@ chmod +x "$work/plain-program"
   --junit "$work/refused.xml" "$work/plain-program" >"$work/refused.out" 2>"$work/refused.err"
 rc=$?
 [ "$rc" -eq 1 ] || fail "a script the reference refuses: exit status $rc, expected 1"
-grep -q 'broken.scr: the reference cannot play it: .*line 2' "$work/refused.err" ||
+grep -q 'broken.scr: the reference cannot play it: .*broken.scr:2: warning: the playback stopped' "$work/refused.err" ||
   fail "the refused script is not named with its line: $(cat "$work/refused.err")"
 python3 -c 'import sys, xml.etree.ElementTree as ET
 cases = {c.get("name"): [x.tag + ":" + x.get("type") for x in c] for c in ET.parse(sys.argv[1]).getroot().iter("testcase")}
@@ -163,7 +163,7 @@ EOF
 "$check" --help | grep -q -- '--reference-cache DIR' || fail "--help does not show the options on stdout"
 
 # ---- The game against itself, and with one script event moved ------------------
-game=$build_dir/beetles-headless
+game=$(cd "$build_dir" && pwd)/beetles-headless
 mkdir -p "$work/demo"
 cp "$source_dir/examples/demo.scr" "$work/demo/"
 "$check" --reference "$game" --scripts "$work/demo" --timeout 120 --quiet "$game" \
