@@ -6,7 +6,7 @@
 #   the class's wall time, checked and plain; one plain run alone.
 #   bench/check_figures.sh BUILD_DIR
 set -euo pipefail
-build=${1:-build/bench}
+build=$(cd "${1:-build/bench}" && pwd)
 check=$build/tovik-check reference=$build/checking/reference
 for p in "$check" "$reference"; do
   [ -x "$p" ] || { echo "check figures: $p is not built"; exit 0; }

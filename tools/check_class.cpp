@@ -296,6 +296,7 @@ bool find_class(const CheckOptions& o, Class& c) {
               [](const Script& a, const Script& b) { return a.name < b.name; });
     for (const std::string& path : o.submissions) {
         Submission sub;
+        sub.given = path;
         if (!find_program(path, sub.path)) return false;
         for (const Submission& other : c.submissions) {
             if (other.path != sub.path) continue;

@@ -49,6 +49,7 @@ struct Script {
 };
 
 struct Submission {
+    std::string given;            // as the command line named it
     std::string path;             // absolute
     std::string label;            // the shortest end of the path that no other submission shares
     std::vector<Result> results;  // one per script, in the scripts' order

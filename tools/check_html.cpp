@@ -16,8 +16,9 @@ constexpr const char* kStyle =
     "td.pass{background:#d8f0d8}td.wrong{background:#f8d8d0}td.crash{background:#f0b8b8}"
     "td.timeout{background:#f8e8b0}td.refused{background:#e0e0e8}"
     "pre{background:#f4f4f4;padding:.6em;white-space:pre-wrap}"
-    "figure{display:inline-block;margin:0 1em 1em 0}figcaption{font-size:90%;color:#555}"
-    "img{border:1px solid #999;image-rendering:pixelated}";
+    "div.pictures{display:flex;flex-wrap:wrap;gap:1em}"
+    "figure{flex:1 1 280px;max-width:603px;margin:0}figcaption{font-size:90%;color:#555}"
+    "img{width:100%;border:1px solid #999}";
 
 std::string html_escaped(const std::string& text) {
     std::string out;
@@ -90,19 +91,21 @@ std::string figures(const std::string& dir, const std::string& label, const Scri
         html += "<figure><img src=\"" + html_escaped(name) + "\" alt=\"" + p.caption +
                 "\"><figcaption>" + p.caption + "</figcaption></figure>\n";
     }
-    return html;
+    return html.empty() ? "" : "<div class=\"pictures\">\n" + html + "</div>\n";
 }
 
 std::string submission_page(const std::string& dir, const Class& c, const Submission& sub) {
     std::string body = "<p><a href=\"index.html\">All submissions</a></p>\n<h1>" +
-                       html_escaped(sub.label) + "</h1>\n<p>" + html_escaped(sub.path) + "</p>\n";
+                       html_escaped(sub.label) + "</h1>\n<p>" + html_escaped(sub.given) + "</p>\n";
     for (size_t i = 0; i < c.scripts.size(); ++i) {
         const Script& s = c.scripts[i];
         const Result& r = sub.results[i];
         body += "<h2 id=\"" + file_name(s.name) + "\">" + html_escaped(s.name) + ": " +
-                verdict_name(r.verdict) + "</h2>\n<pre>" + html_escaped(result_details(r, false)) +
-                "</pre>\n" + figures(dir, sub.label, s, r);
-        if (r.verdict != Verdict::kPass && !r.stderr_tail.empty())
+                verdict_name(r.verdict) + "</h2>\n";
+        if (r.verdict == Verdict::kPass) continue;
+        body += "<pre>" + html_escaped(result_details(r, false)) + "</pre>\n" +
+                figures(dir, sub.label, s, r);
+        if (!r.stderr_tail.empty())
             body += "<p>The end of its standard error:</p>\n<pre>" + html_escaped(r.stderr_tail) +
                     "</pre>\n";
     }
@@ -110,7 +113,7 @@ std::string submission_page(const std::string& dir, const Class& c, const Submis
 }
 
 std::string index_page(const CheckOptions& o, const Class& c) {
-    std::string body = "<h1>tovik-check</h1>\n<p>Reference: " + html_escaped(c.reference) +
+    std::string body = "<h1>tovik-check</h1>\n<p>Reference: " + html_escaped(o.reference) +
                        "<br>Scripts: " + html_escaped(o.scripts) + "</p>\n";
     for (const std::string& refusal : c.reference_refusals)
         body += "<p class=\"refused\">" + html_escaped(refusal) + "</p>\n";

@@ -93,6 +93,14 @@ std::string junit_case(const Submission& sub, const Script& s, const Result& r) 
     return x + "    </testcase>\n";
 }
 
+// A path below the working directory as relative to it, any other as it is.
+std::string shown_path(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path cwd = std::filesystem::current_path(ec);
+    std::string relative = std::filesystem::path(path).lexically_proximate(cwd).string();
+    return ec || relative.rfind("..", 0) == 0 ? path : relative;
+}
+
 size_t widest(const Class& c) {
     size_t w = std::string("SUBMISSION").size();
     for (const Submission& sub : c.submissions) w = std::max(w, sub.label.size());
@@ -154,9 +162,9 @@ std::string result_details(const Result& r, bool with_paths) {
         d += "first differing " + describe_line_difference("call log", r.calls) + "\n";
     if (r.last_differs) d += "the last frame differs\n";
     if (with_paths) {
-        if (!r.expected_png.empty()) d += "expected: " + r.expected_png + "\n";
-        if (!r.actual_png.empty()) d += "actual: " + r.actual_png + "\n";
-        if (!r.difference_png.empty()) d += "difference: " + r.difference_png + "\n";
+        if (!r.expected_png.empty()) d += "expected: " + shown_path(r.expected_png) + "\n";
+        if (!r.actual_png.empty()) d += "actual: " + shown_path(r.actual_png) + "\n";
+        if (!r.difference_png.empty()) d += "difference: " + shown_path(r.difference_png) + "\n";
     }
     return d;
 }
@@ -191,6 +199,7 @@ bool print_summary(FILE* out, const CheckOptions& o, const Class& c) {
             every = every && sub.results[i].verdict == Verdict::kPass;
         }
         all_passed += every;
+        while (s.back() == ' ') s.pop_back();
         s += "\n";
     }
     for (const Submission& sub : c.submissions) {

@@ -64,7 +64,9 @@ grep -q 'after event 11, script line 2' "$work/class.out" ||
   fail "the summary does not name wrong-color's event 11 on script line 2: $(grep -A3 '^wrong-color on hits' "$work/class.out")"
 grep -q 'first differing log line 1: expected "7 miss at (100, -100)", got "7 miss at (100, -99)"' "$work/class.out" ||
   fail "the summary does not show off-by-one's first differing log line: $(grep -A4 '^off-by-one on' "$work/class.out")"
-grep -q 'SIGSEGV' "$work/class.out" || fail "the summary does not name crash's signal"
+# The crash is named by its signal, or in a sanitizer build by the sanitizer's report.
+grep -A1 '^crash on colors.scr' "$work/class.out" | grep -Eq 'SIGSEGV|runtime error|Sanitizer' ||
+  fail "the summary does not say how crash crashed: $(grep -A1 '^crash on' "$work/class.out")"
 
 # The Gradescope file: a test per submission and script, each with its score.
 python3 - "$work/results.json" <<'EOF' || fail "results.json is not as Gradescope reads it"
