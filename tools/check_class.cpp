@@ -310,32 +310,11 @@ bool find_class(const CheckOptions& o, Class& c) {
 }
 
 bool open_runs(const CheckOptions& o, Class& c) {
-    std::error_code ec;
-    if (!o.runs.empty()) {
-        fs::create_directories(o.runs, ec);
-        if (ec || !fs::is_directory(o.runs)) {
-            say(o.runs + ": " + (ec ? ec.message() : "not a directory"));
-            return false;
-        }
-        c.runs_dir = fs::absolute(o.runs).string();
-        return true;
-    }
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tovik-check-runs-XXXXXX";
-    if (!::mkdtemp(pattern.data())) {
-        say(pattern + ": " + reason(errno));
-        return false;
-    }
-    c.runs_dir = pattern;
-    c.runs_made_here = true;
-    return true;
+    c.runs_dir = open_directory(o.runs, "tovik-check-runs", &c.runs_made_here);
+    return !c.runs_dir.empty();
 }
 
-void close_runs(Class& c) {
-    std::error_code ec;
-    if (c.runs_made_here) fs::remove_all(c.runs_dir, ec);
-    c.runs_made_here = false;
-}
+void close_runs(Class& c) { close_directory(c.runs_dir, &c.runs_made_here); }
 
 bool run_class(const CheckOptions& o, Class& c) {
     auto start = std::chrono::steady_clock::now();

@@ -20,29 +20,6 @@ constexpr const char* kStyle =
     "figure{flex:1 1 280px;max-width:603px;margin:0}figcaption{font-size:90%;color:#555}"
     "img{width:100%;border:1px solid #999}";
 
-std::string html_escaped(const std::string& text) {
-    std::string out;
-    for (char c : clean_text(text)) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 // A label or script name as a file name: letters, digits, '.', '-' and '_' kept.
 std::string file_name(const std::string& name) {
     std::string s = name;
@@ -60,7 +37,7 @@ std::string page_name(const std::string& label) {
 
 std::string page(const std::string& title, const std::string& body) {
     return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
-           html_escaped(title) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n" +
+           markup_escaped(title) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n" +
            body + "</body>\n</html>\n";
 }
 
@@ -88,7 +65,7 @@ std::string figures(const std::string& dir, const std::string& label, const Scri
         fs::create_directories(dir + "/" + folder, ec);
         if (!fs::copy_file(p.path, dir + "/" + name, fs::copy_options::overwrite_existing, ec))
             continue;
-        html += "<figure><img src=\"" + html_escaped(name) + "\" alt=\"" + p.caption +
+        html += "<figure><img src=\"" + markup_escaped(name) + "\" alt=\"" + p.caption +
                 "\"><figcaption>" + p.caption + "</figcaption></figure>\n";
     }
     return html.empty() ? "" : "<div class=\"pictures\">\n" + html + "</div>\n";
@@ -96,33 +73,34 @@ std::string figures(const std::string& dir, const std::string& label, const Scri
 
 std::string submission_page(const std::string& dir, const Class& c, const Submission& sub) {
     std::string body = "<p><a href=\"index.html\">All submissions</a></p>\n<h1>" +
-                       html_escaped(sub.label) + "</h1>\n<p>" + html_escaped(sub.given) + "</p>\n";
+                       markup_escaped(sub.label) + "</h1>\n<p>" + markup_escaped(sub.given) +
+                       "</p>\n";
     for (size_t i = 0; i < c.scripts.size(); ++i) {
         const Script& s = c.scripts[i];
         const Result& r = sub.results[i];
-        body += "<h2 id=\"" + file_name(s.name) + "\">" + html_escaped(s.name) + ": " +
+        body += "<h2 id=\"" + file_name(s.name) + "\">" + markup_escaped(s.name) + ": " +
                 verdict_name(r.verdict) + "</h2>\n";
         if (r.verdict == Verdict::kPass) continue;
-        body += "<pre>" + html_escaped(result_details(r, false)) + "</pre>\n" +
+        body += "<pre>" + markup_escaped(result_details(r, false)) + "</pre>\n" +
                 figures(dir, sub.label, s, r);
         if (!r.stderr_tail.empty())
-            body += "<p>The end of its standard error:</p>\n<pre>" + html_escaped(r.stderr_tail) +
+            body += "<p>The end of its standard error:</p>\n<pre>" + markup_escaped(r.stderr_tail) +
                     "</pre>\n";
     }
     return page(sub.label + ": tovik-check", body);
 }
 
 std::string index_page(const CheckOptions& o, const Class& c) {
-    std::string body = "<h1>tovik-check</h1>\n<p>Reference: " + html_escaped(o.reference) +
-                       "<br>Scripts: " + html_escaped(o.scripts) + "</p>\n";
+    std::string body = "<h1>tovik-check</h1>\n<p>Reference: " + markup_escaped(o.reference) +
+                       "<br>Scripts: " + markup_escaped(o.scripts) + "</p>\n";
     for (const std::string& refusal : c.reference_refusals)
-        body += "<p class=\"refused\">" + html_escaped(refusal) + "</p>\n";
+        body += "<p class=\"refused\">" + markup_escaped(refusal) + "</p>\n";
     body += "<table>\n<tr><th>submission</th>";
-    for (const Script& s : c.scripts) body += "<th>" + html_escaped(s.name) + "</th>";
+    for (const Script& s : c.scripts) body += "<th>" + markup_escaped(s.name) + "</th>";
     body += "<th>passed</th></tr>\n";
     for (const Submission& sub : c.submissions) {
         std::string link = page_name(sub.label);
-        body += "<tr><td><a href=\"" + link + "\">" + html_escaped(sub.label) + "</a></td>";
+        body += "<tr><td><a href=\"" + link + "\">" + markup_escaped(sub.label) + "</a></td>";
         long passed = 0;
         for (size_t i = 0; i < c.scripts.size(); ++i) {
             const Result& r = sub.results[i];

@@ -3,12 +3,16 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "tovik.h"
 
@@ -61,42 +65,6 @@ constexpr const char* kHelp =
     "not, 1 when the check could not be made (a file that cannot be read or written,\n"
     "a script the reference cannot play), 2 for a wrong command line.\n";
 
-enum OptionId {
-    kReference = 256,
-    kScripts,
-    kCompare,
-    kTolerance,
-    kTimeout,
-    kReferenceCache,
-    kRuns,
-    kJunit,
-    kGradescope,
-    kVisibility,
-    kHtml,
-    kQuiet,
-    kHelpOption,
-    kVersion,
-};
-
-const option kLongOptions[] = {
-    {"reference", required_argument, nullptr, kReference},
-    {"scripts", required_argument, nullptr, kScripts},
-    {"compare", required_argument, nullptr, kCompare},
-    {"tolerance", required_argument, nullptr, kTolerance},
-    {"timeout", required_argument, nullptr, kTimeout},
-    {"jobs", required_argument, nullptr, 'j'},
-    {"reference-cache", required_argument, nullptr, kReferenceCache},
-    {"runs", required_argument, nullptr, kRuns},
-    {"junit", required_argument, nullptr, kJunit},
-    {"gradescope", required_argument, nullptr, kGradescope},
-    {"visibility", required_argument, nullptr, kVisibility},
-    {"html", required_argument, nullptr, kHtml},
-    {"quiet", no_argument, nullptr, kQuiet},
-    {"help", no_argument, nullptr, kHelpOption},
-    {"version", no_argument, nullptr, kVersion},
-    {nullptr, 0, nullptr, 0},
-};
-
 int usage_error(const std::string& what) {
     std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, what.c_str(),
                  kProgram);
@@ -148,6 +116,80 @@ bool parse_tolerance(const char* text, Tolerance& t) {
     return true;
 }
 
+// The value's parsers: "" when it is good, else what the option takes.
+std::string set_timeout(CheckOptions& o, const std::string& value) {
+    char* end = nullptr;
+    o.timeout = std::strtod(value.c_str(), &end);
+    bool good = end != value.c_str() && !*end && std::isfinite(o.timeout) && o.timeout > 0;
+    return good ? "" : "a number of seconds above 0";
+}
+
+std::string set_jobs(CheckOptions& o, const std::string& value) {
+    o.jobs = int(std::min(whole_number(value.c_str(), 1), 1025L));
+    return o.jobs >= 1 && o.jobs <= 1024 ? "" : "a number from 1 to 1024";
+}
+
+std::string set_visibility(CheckOptions& o, const std::string& value) {
+    for (const char* v : {"visible", "hidden", "after_due_date", "after_published"})
+        if (value == v) {
+            o.visibility = value;
+            return "";
+        }
+    return "visible, hidden, after_due_date or after_published";
+}
+
+// The options of the help text but --help and --version, in its order: each sets a
+// text, parses its value, or sets a switch.
+struct Setting {
+    const char* name;
+    std::string CheckOptions::*text;
+    std::string (*set)(CheckOptions&, const std::string&);
+    bool CheckOptions::*on;
+};
+constexpr Setting kSettings[] = {
+    {"reference", &CheckOptions::reference, nullptr, nullptr},
+    {"scripts", &CheckOptions::scripts, nullptr, nullptr},
+    {"compare", nullptr,
+     [](CheckOptions& o, const std::string& v) -> std::string {
+         return parse_compare(v, o) ? "" : "a list of frames, log, calls and last";
+     },
+     nullptr},
+    {"tolerance", nullptr,
+     [](CheckOptions& o, const std::string& v) -> std::string {
+         return parse_tolerance(v.c_str(), o.tolerance)
+                    ? ""
+                    : "DISTANCE,PIXELS (a distance from 0 to 255 and a number of pixels)";
+     },
+     nullptr},
+    {"timeout", nullptr, set_timeout, nullptr},
+    {"jobs", nullptr, set_jobs, nullptr},
+    {"reference-cache", &CheckOptions::reference_cache, nullptr, nullptr},
+    {"runs", &CheckOptions::runs, nullptr, nullptr},
+    {"junit", &CheckOptions::junit, nullptr, nullptr},
+    {"gradescope", &CheckOptions::gradescope, nullptr, nullptr},
+    {"visibility", nullptr, set_visibility, nullptr},
+    {"html", &CheckOptions::html, nullptr, nullptr},
+    {"quiet", nullptr, nullptr, &CheckOptions::quiet},
+};
+constexpr size_t kJobs = 5;  // -j is --jobs
+static_assert(std::string_view(kSettings[kJobs].name) == "jobs");
+
+// getopt's ids: a setting's is kFirstSetting plus its index.
+enum OptionId { kHelpOption = 256, kVersion, kFirstSetting };
+
+// getopt's table: the settings, then --help and --version, then the end.
+std::vector<option> long_options() {
+    std::vector<option> all(std::size(kSettings));
+    std::transform(std::begin(kSettings), std::end(kSettings), all.begin(), [](const Setting& s) {
+        int id = kFirstSetting + int(&s - kSettings);
+        return option{s.name, s.on ? no_argument : required_argument, nullptr, id};
+    });
+    all.insert(all.end(), {{"help", no_argument, nullptr, kHelpOption},
+                           {"version", no_argument, nullptr, kVersion},
+                           {nullptr, 0, nullptr, 0}});
+    return all;
+}
+
 }  // namespace
 
 void say(const std::string& line) { std::fprintf(stderr, "%s: %s\n", kProgram, line.c_str()); }
@@ -155,78 +197,28 @@ void say(const std::string& line) { std::fprintf(stderr, "%s: %s\n", kProgram, l
 std::string reason(int error) { return error ? std::strerror(error) : "write error"; }
 
 int parse_check_options(int argc, char** argv, CheckOptions& o) {
+    const std::vector<option> options = long_options();
     opterr = 0;
-    for (int c; (c = getopt_long(argc, argv, ":j:", kLongOptions, nullptr)) != -1;) {
-        std::string value = optarg ? optarg : "";
-        switch (c) {
-            case kReference:
-                o.reference = value;
-                break;
-            case kScripts:
-                o.scripts = value;
-                break;
-            case kCompare:
-                if (!parse_compare(value, o))
-                    return usage_error(
-                        "--compare takes a list of frames, log, calls and last, "
-                        "not '" +
-                        value + "'");
-                break;
-            case kTolerance:
-                if (!parse_tolerance(optarg, o.tolerance))
-                    return usage_error(
-                        "--tolerance takes DISTANCE,PIXELS (a distance from 0 to "
-                        "255 and a number of pixels), not '" +
-                        value + "'");
-                break;
-            case kTimeout: {
-                char* end = nullptr;
-                o.timeout = std::strtod(optarg, &end);
-                if (end == optarg || *end || !std::isfinite(o.timeout) || o.timeout <= 0)
-                    return usage_error("--timeout takes a number of seconds above 0, not '" +
-                                       value + "'");
-                break;
-            }
-            case 'j':
-                o.jobs = int(whole_number(optarg, 1));
-                if (o.jobs < 1 || o.jobs > 1024)
-                    return usage_error("--jobs takes a number from 1 to 1024, not '" + value + "'");
-                break;
-            case kReferenceCache:
-                o.reference_cache = value;
-                break;
-            case kRuns:
-                o.runs = value;
-                break;
-            case kJunit:
-                o.junit = value;
-                break;
-            case kGradescope:
-                o.gradescope = value;
-                break;
-            case kVisibility:
-                if (value != "visible" && value != "hidden" && value != "after_due_date" &&
-                    value != "after_published")
-                    return usage_error(
-                        "--visibility takes visible, hidden, after_due_date or "
-                        "after_published, not '" +
-                        value + "'");
-                o.visibility = value;
-                break;
-            case kHtml:
-                o.html = value;
-                break;
-            case kQuiet:
-                o.quiet = true;
-                break;
-            case kHelpOption:
-                return print(kHelp);
-            case kVersion:
-                return print(std::string(kProgram) + " " + TOVIK_VERSION + "\n");
-            case ':':
-                return usage_error(std::string("option ") + argv[optind - 1] + " needs a value");
-            default:
-                return usage_error(std::string("unknown option ") + argv[optind - 1]);
+    for (int c; (c = getopt_long(argc, argv, ":j:", options.data(), nullptr)) != -1;) {
+        if (c == 'j') c = kFirstSetting + int(kJobs);
+        if (c >= kFirstSetting) {
+            const Setting& s = kSettings[c - kFirstSetting];
+            std::string value = optarg ? optarg : "";
+            std::string wrong;
+            if (s.text) o.*s.text = value;
+            if (s.set) wrong = s.set(o, value);
+            if (s.on) o.*s.on = true;
+            if (!wrong.empty())
+                return usage_error("--" + std::string(s.name) + " takes " + wrong + ", not '" +
+                                   value + "'");
+        } else if (c == kHelpOption) {
+            return print(kHelp);
+        } else if (c == kVersion) {
+            return print(std::string(kProgram) + " " + TOVIK_VERSION + "\n");
+        } else if (c == ':') {
+            return usage_error(std::string("option ") + argv[optind - 1] + " needs a value");
+        } else {
+            return usage_error(std::string("unknown option ") + argv[optind - 1]);
         }
     }
     if (o.reference.empty()) return usage_error("no --reference PROGRAM given");

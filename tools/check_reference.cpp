@@ -78,32 +78,11 @@ bool open_reference_cache(const CheckOptions& o, const std::string& program, Ref
         say(program + ": " + reason(errno));
         return false;
     }
-    if (o.reference_cache.empty()) {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tovik-check-XXXXXX";
-        if (!::mkdtemp(pattern.data())) {
-            say(pattern + ": " + reason(errno));
-            return false;
-        }
-        c.dir = pattern;
-        c.made_here = true;
-        return true;
-    }
-    std::error_code ec;
-    fs::create_directories(o.reference_cache, ec);
-    if (ec || !fs::is_directory(o.reference_cache)) {
-        say(o.reference_cache + ": " + (ec ? ec.message() : "not a directory"));
-        return false;
-    }
-    c.dir = fs::absolute(o.reference_cache).string();
-    return true;
+    c.dir = open_directory(o.reference_cache, "tovik-check-reference", &c.made_here);
+    return !c.dir.empty();
 }
 
-void close_reference_cache(ReferenceCache& c) {
-    std::error_code ec;
-    if (c.made_here) fs::remove_all(c.dir, ec);
-    c.made_here = false;
-}
+void close_reference_cache(ReferenceCache& c) { close_directory(c.dir, &c.made_here); }
 
 long long event_limit(const Script& s) { return s.events + kEventsAfterScript; }
 

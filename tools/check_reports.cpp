@@ -14,29 +14,6 @@ std::string seconds_text(double s) {
     return text;
 }
 
-std::string xml_escaped(const std::string& text) {
-    std::string out;
-    for (char c : clean_text(text)) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 std::string json_string(const std::string& text) {
     std::string out = "\"";
     for (char c : clean_text(text)) {
@@ -78,18 +55,18 @@ struct Counts {
 };
 
 std::string junit_case(const Submission& sub, const Script& s, const Result& r) {
-    std::string x = "    <testcase classname=\"" + xml_escaped(sub.label) + "\" name=\"" +
-                    xml_escaped(s.name) + "\" time=\"" + seconds_text(r.seconds) + "\"";
+    std::string x = "    <testcase classname=\"" + markup_escaped(sub.label) + "\" name=\"" +
+                    markup_escaped(s.name) + "\" time=\"" + seconds_text(r.seconds) + "\"";
     if (r.verdict == Verdict::kPass) return x + "/>\n";
     const char* element = reference_refused(r) ? "skipped"
                           : r.verdict == Verdict::kWrong || r.verdict == Verdict::kRefused
                               ? "failure"
                               : "error";
     x += ">\n      <" + std::string(element) + " type=\"" + verdict_name(r.verdict) +
-         "\" message=\"" + xml_escaped(r.what) + "\">" + xml_escaped(result_details(r, true)) +
-         "</" + element + ">\n";
+         "\" message=\"" + markup_escaped(r.what) + "\">" +
+         markup_escaped(result_details(r, true)) + "</" + element + ">\n";
     if (!r.stderr_tail.empty())
-        x += "      <system-err>" + xml_escaped(r.stderr_tail) + "</system-err>\n";
+        x += "      <system-err>" + markup_escaped(r.stderr_tail) + "</system-err>\n";
     return x + "    </testcase>\n";
 }
 
@@ -108,6 +85,29 @@ size_t widest(const Class& c) {
 }
 
 }  // namespace
+
+std::string markup_escaped(const std::string& text) {
+    std::string out;
+    for (char c : clean_text(text)) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
 
 std::string clean_text(const std::string& text) {
     std::string out;
@@ -233,7 +233,7 @@ bool write_junit(const std::string& path, const Class& c) {
             all.add(sub.results[i]);
             cases += junit_case(sub, c.scripts[i], sub.results[i]);
         }
-        suites += "  <testsuite name=\"" + xml_escaped(sub.label) + "\" " + counts.attributes() +
+        suites += "  <testsuite name=\"" + markup_escaped(sub.label) + "\" " + counts.attributes() +
                   ">\n" + cases + "  </testsuite>\n";
     }
     return write_file(path, std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") +

@@ -35,5 +35,8 @@ std::string result_details(const Result& r, bool with_paths);
 // the tab and the line end.
 std::string clean_text(const std::string& text);
 
+// The text cleaned, with &, <, > and " as XML and HTML write them.
+std::string markup_escaped(const std::string& text);
+
 // A file written whole, or false after saying why.
 bool write_file(const std::string& path, const std::string& text);

@@ -12,7 +12,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+
+#include "check_options.h"
 
 extern char** environ;
 
@@ -78,6 +82,34 @@ void install_interrupt_handler() {
 }
 
 bool interrupted() { return g_interrupted != 0; }
+
+std::string open_directory(const std::string& given, const char* private_name, bool* made_here) {
+    namespace fs = std::filesystem;
+    *made_here = false;
+    std::error_code ec;
+    if (!given.empty()) {
+        fs::create_directories(given, ec);
+        if (ec || !fs::is_directory(given)) {
+            say(given + ": " + (ec ? ec.message() : "not a directory"));
+            return "";
+        }
+        return fs::absolute(given).lexically_normal().string();
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + private_name + "-XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+        say(pattern + ": " + reason(errno));
+        return "";
+    }
+    *made_here = true;
+    return fs::absolute(pattern).string();
+}
+
+void close_directory(const std::string& dir, bool* made_here) {
+    std::error_code ec;
+    if (*made_here) std::filesystem::remove_all(dir, ec);
+    *made_here = false;
+}
 
 bool read_text_file(const std::string& path, std::string& text, size_t limit) {
     text.clear();

@@ -31,5 +31,12 @@ RunOutcome run_program(const RunRequest& r);
 void install_interrupt_handler();
 bool interrupted();
 
+// A directory for the check's files: the one given (made when missing), or, when
+// none is, a new private one under $TMPDIR named from private_name ("tovik-check"),
+// which *made_here says is to be removed. Absolute; empty after saying why not.
+std::string open_directory(const std::string& given, const char* private_name, bool* made_here);
+// Removes a private directory that open_directory made.
+void close_directory(const std::string& dir, bool* made_here);
+
 // A text file's contents; false when it cannot be read.
 bool read_text_file(const std::string& path, std::string& text, size_t limit = size_t(-1));
