@@ -49,6 +49,16 @@ inline Event mouse(int x, int y) { return Event{GX_EVENT_MOUSE, x, y, 0}; }
 inline Event key(int k) { return Event{GX_EVENT_KEY, 0, 0, k & 0xFF}; }
 inline const Event kTick{GX_EVENT_PERIODIC, 0, 0, 0};
 
+// Delivers n periodic events through the wait, as a program would receive them, and
+// halts the animation again; returns the last.
+inline Event deliver_ticks(int n) {
+    gx_animate(GX_ANIMATE_RUN);
+    Event e;
+    for (int i = 0; i < n; ++i) e = next_event();
+    gx_animate(GX_ANIMATE_HALT);
+    return e;
+}
+
 // Runs waits until the program falls back to waiting for live input (a wait that
 // would block gets a click at the top-left corner); returns what they delivered.
 inline std::vector<Event> events_until_live(size_t limit = 50) {

@@ -33,15 +33,8 @@ const std::string kNoWrite = "Cannot open script file TOVIK.SCR for writing";
 // A click at library coordinates through the default drawing area (origin 300, 250).
 void click_at(int x, int y) { tvh_click(300 + x, 250 - y); }
 
-// Delivers events through the wait, as a program would receive them.
-Event deliver_ticks(int n) {
-    gx_animate(GX_ANIMATE_RUN);
-    Event e;
-    for (int i = 0; i < n; ++i) e = next_event();
-    gx_animate(GX_ANIMATE_HALT);
-    return e;
-}
-
+// Delivers events through the wait, as a program would receive them (and
+// deliver_ticks, library_fixture.h).
 Event deliver_click(int x, int y) {
     click_at(x, y);
     return next_event();

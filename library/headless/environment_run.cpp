@@ -44,7 +44,6 @@ constexpr const char* kPlayPrefix = "tovik-play-";
 constexpr auto kGrace = std::chrono::milliseconds(250);
 
 headless::UnattendedSettings g_settings;
-bool g_on = false;  // an unattended run is on
 std::atomic<bool> g_timed_out{false};
 // Taken around every step of the run, by the program's thread and the watching one;
 // the thread that ends the process keeps it. Recursive: ending the run may log a line.
@@ -193,16 +192,21 @@ void environment_backend_open(const EnvironmentAsked& asked) {
         std::exit(1);
     }
     if (!wanted) return;
-    g_on = true;
     if (g_settings.play.empty()) plat::headless::set_stall_handler(quit_when_stalled, nullptr);
     headless::observe_presents(on_present);
+    // The frames are read as they are presented, so the window may show the canvas
+    // itself and no copy is made at each present; the last frame, saved at the end, is
+    // the window's own copy (the canvas may have changed since it was presented).
+    bool frames_read =
+        !g_settings.hashes.empty() || !g_settings.check.empty() || !g_settings.frames.empty();
+    if (frames_read && g_settings.last_frame.empty()) plat::headless::set_present_in_place(true);
     headless::guard::on_fatal_signal_call(on_fatal_signal);
     std::atexit(finish_at_exit);
     if (g_settings.timeout > 0) std::thread(watch_time, g_settings.timeout).detach();
 }
 
 void environment_event_delivered(int kind) {
-    if (!g_on) return;
+    if (!headless::unattended_run_open()) return;
     std::lock_guard lock(run_lock());
     if (g_ending) return;
     check_time();
@@ -211,7 +215,7 @@ void environment_event_delivered(int kind) {
 }
 
 void environment_log_line(const char* text) {
-    if (!g_on) return;
+    if (!headless::unattended_run_open()) return;
     std::lock_guard lock(run_lock());
     if (g_ending) return;
     check_time();
@@ -219,7 +223,7 @@ void environment_log_line(const char* text) {
 }
 
 bool environment_wants_call_lines() {
-    if (!g_on) return false;
+    if (!headless::unattended_run_open()) return false;
     if (g_timed_out.load(std::memory_order_relaxed)) {
         std::lock_guard lock(run_lock());
         if (!g_ending) check_time();
@@ -228,7 +232,7 @@ bool environment_wants_call_lines() {
 }
 
 void environment_call_line(const char* text) {
-    if (!g_on) return;
+    if (!headless::unattended_run_open()) return;
     std::lock_guard lock(run_lock());
     if (!g_ending) headless::unattended_call_line(text);
 }

@@ -61,7 +61,7 @@ std::string after_event() {
     if (at.events == 0) return ", before any event";
     std::string s =
         ", after event " + std::to_string(at.events) + " (" + kind_name(at.last_kind) + ")";
-    if (at.last_line > 0)
+    if (at.last_line > 0 && !g_run.settings.play_given.empty())
         s += " from line " + std::to_string(at.last_line) + " of " + g_run.settings.play_given;
     return s;
 }
@@ -258,13 +258,13 @@ Ending unattended_frame(const uint32_t* pixels, int width, int height) {
 
 Ending unattended_limit_ending(bool timeout) {
     const UnattendedSettings& s = g_run.settings;
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%g", s.timeout);
-    std::string line = timeout ? std::string("TOVIK_TIMEOUT=") + seconds +
-                                     ": the program ran for " + seconds + " seconds and was ended"
-                               : "TOVIK_MAX_EVENTS=" + std::to_string(s.max_events) +
-                                     ": the program waited for more than " +
-                                     std::to_string(s.max_events) + " events and was ended";
+    const std::string& seconds = s.timeout_given;
+    std::string line = timeout
+                           ? "TOVIK_TIMEOUT=" + seconds + ": the program was still running after " +
+                                 seconds + " s and was ended"
+                           : "TOVIK_MAX_EVENTS=" + std::to_string(s.max_events) +
+                                 ": the program asked for more than " +
+                                 std::to_string(s.max_events) + " events and was ended";
     return Ending{kStatusLimit, line + after_event(), ""};
 }
 

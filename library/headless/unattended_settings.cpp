@@ -87,7 +87,7 @@ bool positive_whole_number(const Reading& r, long long& into) {
     return whole_number(r.value, 1, into) || r.refuse("not a positive whole number");
 }
 
-bool positive_seconds(const Reading& r, double& into) {
+bool positive_seconds(const Reading& r, double& into, std::string& given) {
     if (!r.set()) return true;
     char* end = nullptr;
     errno = 0;
@@ -96,6 +96,7 @@ bool positive_seconds(const Reading& r, double& into) {
     if (!plain || *end || errno == ERANGE || !std::isfinite(s) || s <= 0)
         return r.refuse("not a positive number of seconds");
     into = s;
+    given = r.value;
     return true;
 }
 
@@ -176,7 +177,7 @@ std::string read_unattended_settings(UnattendedSettings& s, Lookup lookup) {
            writable_file(reading("TOVIK_LOG"), s.log) &&
            writable_file(reading("TOVIK_CALLS"), s.calls) &&
            positive_whole_number(reading("TOVIK_MAX_EVENTS"), s.max_events) &&
-           positive_seconds(reading("TOVIK_TIMEOUT"), s.timeout));
+           positive_seconds(reading("TOVIK_TIMEOUT"), s.timeout, s.timeout_given));
     return error;
 }
 

@@ -28,6 +28,7 @@ struct UnattendedSettings {
     std::string log, calls;
     long long max_events = 0;  // 0: no limit
     double timeout = 0;        // seconds of wall clock; 0: no limit
+    std::string timeout_given;
 
     // Whether any of them was set: the program then runs unattended.
     bool any() const;

@@ -12,26 +12,77 @@
  * The unattended run: any TOVIK program linked with the headless library
  * (pkg-config tovik-headless, CMake tovik::headless) runs from a script with no
  * display and no code of its own for it, so that its behaviour can be checked
- * automatically:
+ * automatically, frame by frame:
  *
- *     TOVIK_PLAY=moves.scr TOVIK_LAST_FRAME=last.png ./program
+ *     TOVIK_PLAY=moves.scr TOVIK_CHECK=expected.hashes TOVIK_TIMEOUT=10 ./program
+ *
+ * Each variable is read at gx_open; an empty one is as one not set.
  *
  *   TOVIK_PLAY=FILE        the program plays FILE from its first wait, as Ctrl+P at
- *                          that moment would; the library reads a private copy of
- *                          FILE (any TOVIK.SCR of the user's stays untouched), and
- *                          the copy is removed at exit, also when an interrupt or a
- *                          termination signal ends the program (one left by a
- *                          program killed outright goes at the next such start).
- *                          When the program next waits for live input, the script
- *                          has ended: the wait returns GX_EVENT_QUIT, and so does
- *                          every later one.
- *   TOVIK_LAST_FRAME=OUT   at exit, the graphics window's drawing area, as it was
- *                          last shown, is saved to OUT as PNG.
+ *                          that moment would, from a private copy (any TOVIK.SCR of
+ *                          the user's stays untouched). When the program next waits
+ *                          for live input, the script has ended: the wait returns
+ *                          GX_EVENT_QUIT, and so does every later one. A playback that
+ *                          stops before the script's end (a line that is not a
+ *                          statement, a last line without its line end, a read error)
+ *                          says so on stderr, naming the line, and the run goes on.
+ *                          Without TOVIK_PLAY, when any variable here is set, a wait
+ *                          that nothing can ever end returns GX_EVENT_QUIT (a program
+ *                          that draws once and waits ends there).
+ *   TOVIK_LAST_FRAME=PNG   at exit, the graphics window's drawing area, as it was
+ *                          last shown, is saved to PNG.
+ *   TOVIK_HASHES=FILE      a hash of every frame shown, one line each, in the list
+ *                          form of tovik-replay --hashes.
+ *   TOVIK_FRAMES=DIR       every frame shown as DIR/frame_000001.png and on, as
+ *                          tovik-replay --frames names them (DIR is made when missing,
+ *                          and refused when it holds frames already).
+ *   TOVIK_CHECK=LIST       compares every frame shown with LIST as the run goes: a
+ *                          list of TOVIK_HASHES (or of tovik-replay --hashes), or a
+ *                          directory of TOVIK_FRAMES (then pixel by pixel). The first
+ *                          frame that differs, that LIST lacks, or that LIST holds
+ *                          beyond the run's end, ends the program with one line that
+ *                          names the frame, the event before it (its number and kind)
+ *                          and the event's script line, and exit status 1.
+ *   TOVIK_DIFF=DIR         with TOVIK_CHECK: at a difference, the frame shown as
+ *                          DIR/actual.png and, when LIST is a directory of frames, the
+ *                          one expected as DIR/expected.png and DIR/difference.png
+ *                          (the expected frame faded, each differing pixel in red).
+ *   TOVIK_TOLERANCE=D,P    with TOVIK_CHECK of a directory of frames: a pixel differs
+ *                          only when one of its channels differs by more than D (0 to
+ *                          255), a frame only when more than P of its pixels do.
+ *   TOVIK_LOG=FILE         every line the log window receives (the program's
+ *                          gx_log_printf, the repairs of bad arguments, the script's
+ *                          messages, the call log while logging is on), one a line:
+ *                          EVENTS<TAB>TEXT, EVENTS the number of events delivered so
+ *                          far (0 before the first wait returns), TEXT without its
+ *                          final newline and with a newline, carriage return or
+ *                          backslash inside it written \n, \r, \\.
+ *   TOVIK_CALLS=FILE       the call log's line of every drawing call, in that form,
+ *                          whether or not the program switched the call log off.
+ *   TOVIK_MAX_EVENTS=N     the program is delivered at most N events (quits count):
+ *                          its wait for one more ends it.
+ *   TOVIK_TIMEOUT=SECONDS  the program is ended after SECONDS on the wall clock, also
+ *                          when it never waits.
+ *   TOVIK_RECORD=FILE      (every library, the desktop's too) records every delivered
+ *                          event from the first wait into FILE, as Ctrl+R at gx_open
+ *                          would, but never into TOVIK.SCR unless FILE names it; the
+ *                          pending periodic run is written when the program calls
+ *                          gx_close or ends. Ctrl+R stops it as any recording; a
+ *                          later Ctrl+R records into TOVIK.SCR as usual.
  *
- * A script that cannot be read or an OUT that cannot be written ends the program
- * at gx_open (or at exit) with one line on stderr and exit status 1. Without these
- * variables, and in a program that sets its own idle hook or stall handler before
- * gx_open, the backend behaves as described above.
+ * On a limit (TOVIK_MAX_EVENTS, TOVIK_TIMEOUT) everything so far is written (the last
+ * frame is the last one shown; the lists and logs are complete up to it) and the
+ * program ends with one line naming the limit and exit status 3. The private copy is
+ * removed on every way out: the program's end, a check that failed, a limit, and a
+ * fatal signal (an interrupt, termination, hang-up, abort, a crash), after which the
+ * logs and the hash list still hold everything before it (one left by a program
+ * killed outright goes at the next such start).
+ *
+ * Exit statuses: the program's own; 1 for a bad value (one line on stderr at gx_open,
+ * naming the variable and why, before the program runs, nothing left behind), a
+ * difference found by TOVIK_CHECK, or an output that could not be written; 3 for a
+ * limit. Without these variables, and in a program that sets its own idle hook or
+ * stall handler before gx_open, the backend behaves as described above.
  */
 #ifndef TOVIK_HEADLESS_H
 #define TOVIK_HEADLESS_H

@@ -27,6 +27,43 @@ screen_y() { echo $((GY0 + $1)); }
 # A click at library (x, y): the drawing area starts at window row 39, origin (300, 250).
 click_at() { xdotool mousemove $((GX0 + 300 + $1)) $((GY0 + 39 + 250 - $2)) click 1; }
 
+# The example program's events, one "EVENT KIND X Y KEY" line each, in events.txt:
+# how many have come, and settle, which waits until none has come for half a second.
+count() { wc -l <events.txt; }
+settle() {
+  local n
+  while :; do
+    n=$(count)
+    sleep 0.5
+    [ "$(count)" -eq "$n" ] && return
+  done
+}
+
+has_window() { [ -n "$(window_of "$1")" ]; }
+# Waits for the example program's graphics window (its stderr in stderr.txt), sets
+# graphics, gives it the pointer and the focus and lets its first events settle. False,
+# after saying so, when no window came.
+take_graphics_window() {
+  wait_until 20 has_window 'TOVIK Graphics' || { fail "no graphics window; stderr: $(cat stderr.txt)"; return 1; }
+  graphics=$(window_of 'TOVIK Graphics')
+  sleep 0.5
+  xdotool mousemove 300 300
+  xdotool windowfocus --sync "$graphics"
+  settle
+}
+
+# The script statements of the delivered events in FILE (such lines): runs of periodic
+# events become one statement, a quit none.
+as_statements() {
+  awk '
+    function flush() { if (run > 0) printf "TOVIK_PERIODIC(%d);\n", run; run = 0 }
+    $2 == 3 { run++; next }
+    $2 == 1 { flush(); printf "TOVIK_MOUSE(%d, %d);\n", $3, $4 }
+    $2 == 2 { flush(); k = $5; if (k > 127) k -= 256; printf "TOVIK_KBD(%d);\n", k }
+    $2 == 4 { flush() }
+    END { flush() }' "$1"
+}
+
 # Ends the script: 0 when no check failed.
 finish() {
   if [ "$failures" -eq 0 ]; then

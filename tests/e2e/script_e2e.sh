@@ -7,31 +7,15 @@
 set -uo pipefail
 
 . "$(dirname "$0")/common.sh"
-count() { wc -l <events.txt; }
 
-has_window() { [ -n "$(window_of "$1")" ]; }
 last_event_is() { [ "$(tail -n 1 events.txt)" = "$1" ]; }
-# Waits until no event has arrived for half a second.
-settle() {
-  local n
-  while :; do
-    n=$(count)
-    sleep 0.5
-    [ "$(count)" -eq "$n" ] && return
-  done
-}
 
 rm -f TOVIK.SCR
 "$TOVIK_EXAMPLE" >events.txt 2>stderr.txt &
 pid=$!
 trap 'kill "$pid" 2>/dev/null' EXIT
 
-wait_until 20 has_window 'TOVIK Graphics' || { fail "no graphics window; stderr: $(cat stderr.txt)"; exit 1; }
-graphics=$(window_of 'TOVIK Graphics')
-sleep 0.5
-xdotool mousemove 300 300
-xdotool windowfocus --sync "$graphics"
-settle
+take_graphics_window || exit 1
 
 # ---- Record ---------------------------------------------------------------
 n0=$(count)
@@ -62,13 +46,7 @@ ticks=$(grep -c '^EVENT 3 0 0 0$' recorded.txt)
 if [ ! -f recorded.scr ]; then
   fail "no TOVIK.SCR after the recording"
 else
-  # Delivered events as statements: runs of periodic events become one line.
-  awk '
-    function flush() { if (run > 0) printf "TOVIK_PERIODIC(%d);\n", run; run = 0 }
-    $2 == 3 { run++; next }
-    $2 == 1 { flush(); printf "TOVIK_MOUSE(%d, %d);\n", $3, $4 }
-    $2 == 2 { flush(); k = $5; if (k > 127) k -= 256; printf "TOVIK_KBD(%d);\n", k }
-    END { flush() }' recorded.txt >expected.scr
+  as_statements recorded.txt >expected.scr
   tr -d '\r' <recorded.scr >recorded_lf.scr
   cmp -s expected.scr recorded_lf.scr ||
     fail "TOVIK.SCR does not hold the recorded events: expected $(tr '\n' ' ' <expected.scr) got $(tr '\n' ' ' <recorded_lf.scr)"

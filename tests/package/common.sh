@@ -42,6 +42,14 @@ check_unattended() {
     fail "$label: the last frame $out has the pixel hash $got, expected $expected (tests/package/frames.txt)"
 }
 
+# For the tests of the unattended run: the program of one mode each (unattended_probe.c);
+# private_tmp, which points TMPDIR (where the private copies of scripts go) at a
+# directory of the test's own; and run, which runs a command and sets rc and err (its
+# stderr).
+probe=$build_dir/tests/package/unattended_probe
+private_tmp() { mkdir -p "$work/tmp" && export TMPDIR=$work/tmp; }
+run() { "$@" >"$work/out.txt" 2>"$work/err.txt"; rc=$?; err=$(cat "$work/err.txt"); }
+
 finish() {
   if [ "$failures" -eq 0 ]; then
     echo "$1: all checks passed"

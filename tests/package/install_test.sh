@@ -22,12 +22,20 @@ step install.log cmake --install "$package_build" --prefix "$prefix" || finish i
 for f in include/tovik.h include/tovik_headless.h lib/libtovik.so.1 lib/libtovik.a \
          lib/libtovik-headless.so.1 lib/libtovik-headless.a lib/pkgconfig/tovik.pc \
          lib/pkgconfig/tovik-headless.pc lib/cmake/tovik/tovikConfig.cmake \
-         lib/cmake/tovik/tovikConfigVersion.cmake bin/tovik-replay bin/beetles \
+         lib/cmake/tovik/tovikConfigVersion.cmake bin/tovik-replay bin/beetles bin/beetles-headless \
          share/doc/tovik/LICENSE share/doc/tovik/examples/hello.c; do
   [ -e "$prefix/$f" ] || fail "the install has no $f"
 done
 cmp -s "$prefix/share/doc/tovik/examples/hello.c" "$source_dir/examples/hello.c" ||
   fail "the installed examples/hello.c differs from the source"
+# The installed game, run unattended, shows the installed replayer's frames of the demo.
+demo=$prefix/share/doc/tovik/examples/demo.scr
+if "$prefix/bin/tovik-replay" "$demo" --hashes "$work/demo.hashes"; then
+  TOVIK_PLAY=$demo TOVIK_CHECK=$work/demo.hashes "$prefix/bin/beetles-headless" 2>"$work/game.err" ||
+    fail "the installed beetles-headless under TOVIK_CHECK: $(cat "$work/game.err")"
+else
+  fail "the installed tovik-replay could not hash the demo"
+fi
 # The header stands alone, in C and C++.
 for compiler in "$cc -std=c99" "c++ -std=c++11 -x c++"; do
   echo '#include "tovik.h"
