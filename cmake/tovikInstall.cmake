@@ -3,8 +3,8 @@
 #   lib/libtovik.{so,a}, lib/libtovik-headless.{so,a}
 #   lib/pkgconfig/tovik.pc, lib/pkgconfig/tovik-headless.pc
 #   lib/cmake/tovik/   the CMake package: tovik::tovik, tovik::headless (and -static)
-#   bin/beetles, bin/beetles-headless, bin/tovik-replay, share/man/man1/tovik-replay.1
-#                      (with TOVIK_PROGRAMS)
+#   bin/beetles, bin/beetles-headless, bin/tovik-replay, bin/tovik-check,
+#   share/man/man1/tovik-replay.1 and tovik-check.1   (with TOVIK_PROGRAMS)
 #   share/doc/tovik/   README, the guide, the licence, the changes, the examples
 include(CMakePackageConfigHelpers)
 
@@ -18,12 +18,12 @@ install(TARGETS ${TOVIK_LIBRARY_TARGETS} EXPORT tovikTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(TOVIK_PROGRAMS)
-  set(tovik_programs tovik-replay beetles-headless)
+  set(tovik_programs tovik-replay tovik-check beetles-headless)
   if(TOVIK_DESKTOP)
     list(APPEND tovik_programs beetles)
   endif()
   install(TARGETS ${tovik_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
-  install(FILES tools/tovik-replay.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
+  install(FILES tools/tovik-replay.1 tools/tovik-check.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
 endif()
 
 # ---- pkg-config --------------------------------------------------------------
@@ -76,19 +76,23 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tovikConfig.cmake ${CMAKE_CURRENT_BINA
         DESTINATION ${tovik_cmake_dir} COMPONENT development)
 
 # ---- Documentation and examples ----------------------------------------------
-install(FILES README.md LICENSE CHANGELOG.md docs/using-tovik.md DESTINATION ${tovik_doc_dir}
+install(FILES README.md LICENSE CHANGELOG.md docs/using-tovik.md docs/checking.md DESTINATION ${tovik_doc_dir}
         COMPONENT development)
 install(FILES examples/hello.c examples/bounce.c examples/notes.c examples/event_log.c
               examples/CMakeLists.txt examples/hello.scr examples/bounce.scr examples/notes.scr
               examples/demo.scr
         DESTINATION ${tovik_doc_dir}/examples COMPONENT development)
+install(FILES examples/checking/catch.c examples/checking/CMakeLists.txt
+        DESTINATION ${tovik_doc_dir}/examples/checking COMPONENT development)
+install(DIRECTORY examples/checking/scripts DESTINATION ${tovik_doc_dir}/examples/checking
+        COMPONENT development FILES_MATCHING PATTERN "*.scr")
 
 # ---- The Debian package (cpack -G DEB, ./dev package) ------------------------
 set(CPACK_PACKAGE_NAME tovik)
 set(CPACK_PACKAGE_VENDOR "The TOVIK developers")
 set(CPACK_PACKAGE_CONTACT "The TOVIK developers <tovik@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION "TOVIK gives a program a fixed drawing window, 24 colors, circles, rectangles, lines and text, a log window, one blocking event call and a Run menu that records and plays back scripts. The package holds the desktop and the headless libraries (shared and static), their headers, pkg-config files and CMake package, the replayer tovik-replay and the beetle game.")
+set(CPACK_PACKAGE_DESCRIPTION "TOVIK gives a program a fixed drawing window, 24 colors, circles, rectangles, lines and text, a log window, one blocking event call and a Run menu that records and plays back scripts. The package holds the desktop and the headless libraries (shared and static), their headers, pkg-config files and CMake package, the replayer tovik-replay, the checker tovik-check and the beetle game.")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 # The package holds what the build would install: configure with -DCMAKE_INSTALL_PREFIX=/usr
 # (./dev package does), so that the library directory and the pkg-config files are Debian's.
