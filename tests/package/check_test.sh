@@ -12,7 +12,7 @@ check=$build_dir/tovik-check
 class=$build_dir/checking
 scripts=$source_dir/examples/checking/scripts
 submissions=("$class/reference" "$class"/submissions/{wrong-color,off-by-one,never-waits,crash})
-timeout=3
+timeout=5  # long enough for a sanitizer build on a busy machine; the hang waits it out
 
 # ---- The worked example: each submission's verdicts and first differing frames --
 start=$(date +%s.%N)
@@ -102,7 +102,9 @@ red=$(convert "$diff_dir/difference.png" -crop 40x20+175+125 -fill black +opaque
 
 # ---- What --compare and --tolerance change -------------------------------------
 verdicts() {  # options...: the verdicts of wrong-color and off-by-one, one word each
-  "$check" --reference "$class/reference" --scripts "$scripts" --quiet \
+  # A limit that only a hang reaches: the frames a tolerance compares are slow to write
+  # and read in a sanitizer build on a busy machine.
+  "$check" --reference "$class/reference" --scripts "$scripts" --quiet --timeout 120 \
     --junit "$work/v.xml" "$@" "$class"/submissions/{wrong-color,off-by-one} >/dev/null 2>&1
   python3 -c 'import sys, xml.etree.ElementTree as ET
 for case in ET.parse(sys.argv[1]).getroot().iter("testcase"):
