@@ -31,7 +31,7 @@ set(tovik_deb_package_web libtovik-web-dev)
 # The packages that hold what its pkg-config files name (tovik_pc_*_requires and
 # -lfltk, cmake/tovikInstall.cmake) and what its CMake package finds (pkg-config, X11
 # with Xext, FLTK: cmake/tovikConfig.cmake.in). The C++ runtime and libm of the
-# static libraries come with the compiler. tests/package/debian_test.sh checks the list
+# static libraries come with the compiler. tests/package/debian_packages.sh checks the list
 # against the files the packages of the building machine hold.
 set(tovik_deb_pc_package_libpng libpng-dev)
 set(tovik_deb_pc_package_zlib zlib1g-dev)

@@ -450,6 +450,7 @@ void write_title(std::ostream& out, const std::string& name, const std::string& 
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     out << ".TH " << roff_escape(upper) << " 3 \"\" \"tovik " << version
         << "\" \"TOVIK Library Functions\"\n";
+    out << ".nh\n";  // no hyphenation: the text is full of names to be copied
 }
 
 void write_link_line(std::ostream& out) {
@@ -513,9 +514,9 @@ std::string overview_page(const Header& header, const Text& environment,
             if (item.kind != Item::Kind::calls) continue;
             if (!listed) out << ".PP\n";
             listed = true;
-            out << ".TP\n";
+            out << ".TP\n";  // the names on the tag's one line
             for (size_t i = 0; i < item.calls.size(); ++i)
-                out << (i ? ",\n" : "") << ".BR " << roff_escape(item.calls[i].name) << " (3)";
+                out << (i ? ", " : "") << "\\fB" << roff_escape(item.calls[i].name) << "\\fR(3)";
             out << "\n" << roff_escape(summary_of(item.text)) << ".\n";
         }
         if (listed) out << ".PP\n";

@@ -4,11 +4,11 @@
 # libtovik-dev depends on exactly the packages that hold what its pkg-config files and
 # CMake package name (as this machine's packages say), and on libtovik1 of its version;
 # libtovik1's symbols file names every call of the headers.
-#   debian_test.sh PACKAGE_DIR
+#   debian_packages.sh PACKAGE_DIR
 set -uo pipefail
 dir=$1
 failures=0
-fail() { echo "debian_test: FAIL: $*"; failures=$((failures + 1)); }
+fail() { echo "debian_packages: FAIL: $*"; failures=$((failures + 1)); }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -89,8 +89,8 @@ for library in libtovik.so.1 libtovik-headless.so.1; do
 done
 
 if [ "$failures" -eq 0 ]; then
-  echo "debian_test: the packages hold what they should, and libtovik-dev depends on what its files name"
+  echo "debian_packages: the packages hold what they should, and libtovik-dev depends on what its files name"
   exit 0
 fi
-echo "debian_test: $failures check(s) failed"
+echo "debian_packages: $failures check(s) failed"
 exit 1
