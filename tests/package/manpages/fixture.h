@@ -4,6 +4,8 @@
  * An overview line with a backslash \n and a line that begins with a dot:
  * .TH is text here, not a request.
  */
+// A declaration on two lines, as the reader must take it:
+// clang-format off
 #ifndef FIXTURE_H
 #define FIXTURE_H
 
@@ -28,4 +30,5 @@ int fx_format(const char* format, ...)
 #endif
     ;
 
-#endif
+#endif  // FIXTURE_H
+// clang-format on
