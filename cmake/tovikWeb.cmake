@@ -81,3 +81,31 @@ elseif(TOVIK_PROGRAMS)
     tovik_add_web_page(tovik_web_${example} ${example} examples/${example}.c)
   endforeach()
 endif()
+
+# ---- Install: the browser library and what a page needs besides ----------------
+# Into share/tovik/web (the web component: libtovik-web-dev): libtovik_web.a, tovik.h
+# (in include/, apart from the host's headers), the page's scripts and HTML, the glyph
+# atlases when a native tovik-atlas renders them here, and tovik-web.rsp, whose paths
+# name the installed files: configure with the prefix that the install goes into.
+#   emcc -O2 hello.c -I$web/include $web/libtovik_web.a @$web/tovik-web.rsp -o hello.html
+include(GNUInstallDirs)
+set(tovik_web_install_dir ${CMAKE_INSTALL_DATADIR}/tovik/web)
+set(tovik_web_installed ${CMAKE_INSTALL_PREFIX}/${tovik_web_install_dir})
+string(REPLACE "${tovik_web_dir}" "${tovik_web_installed}" tovik_web_installed_rsp "${tovik_web_rsp}")
+file(GENERATE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/install/tovik-web.rsp" CONTENT "${tovik_web_installed_rsp}\n")
+install(TARGETS tovik_web ARCHIVE DESTINATION ${tovik_web_install_dir} COMPONENT web)
+install(FILES library/include/tovik.h DESTINATION ${tovik_web_install_dir}/include COMPONENT web)
+install(FILES ${tovik_web_page_files} "${CMAKE_CURRENT_BINARY_DIR}/install/tovik-web.rsp"
+        DESTINATION ${tovik_web_install_dir} COMPONENT web)
+if(TOVIK_ATLAS_TOOL)
+  if(NOT TARGET tovik_web_atlases)
+    tovik_add_atlases(tovik_web_atlases "${CMAKE_CURRENT_BINARY_DIR}/atlases")
+    add_custom_target(tovik_web_installed_atlases ALL)
+    add_dependencies(tovik_web_installed_atlases tovik_web_atlases)
+    set(tovik_web_atlas_dir "${CMAKE_CURRENT_BINARY_DIR}/atlases")
+  else()
+    set(tovik_web_atlas_dir "${TOVIK_WEB_SITE}")
+  endif()
+  install(DIRECTORY "${tovik_web_atlas_dir}/" DESTINATION ${tovik_web_install_dir} COMPONENT web
+          FILES_MATCHING PATTERN "*.atlas" PATTERN "atlases.txt")
+endif()
