@@ -13,6 +13,7 @@
 # library (library/web/) are the browser's own.
 set(TOVIK_WEB_SITE "${CMAKE_CURRENT_BINARY_DIR}/site" CACHE PATH "Where the web pages are written")
 set(tovik_web_dir "${CMAKE_CURRENT_SOURCE_DIR}/library/platform/web")
+option(TOVIK_WEB_PROFILING "Keep the wasm's function names in the pages, for a profiler (tests/web/profile.mjs)" OFF)
 
 add_library(tovik_web STATIC ${TOVIK_PLATFORM_SOURCES} ${TOVIK_FILES_SOURCES} ${TOVIK_ATLAS_GLYPH_SOURCES}
   ${TOVIK_LIBRARY_SOURCES}
@@ -68,6 +69,9 @@ function(tovik_add_web_page target page)
     LINKER_LANGUAGE CXX
     RUNTIME_OUTPUT_DIRECTORY "${TOVIK_WEB_SITE}"
     LINK_DEPENDS "${tovik_web_page_files}")
+  if(TOVIK_WEB_PROFILING)
+    target_link_options(${target} PRIVATE --profiling-funcs)
+  endif()
 endfunction()
 
 if(TOVIK_PROGRAMS AND NOT TOVIK_ATLAS_TOOL)
