@@ -200,8 +200,8 @@ export async function clickDevice(page, x, y) {
 export const frameHashes = (page) => page.evaluate(() => Array.from(window.tovik.frameHashes));
 
 // The hash of what the drawing canvas shows, as tovik-replay --hashes hashes a frame
-// (fnv1a64x8 over the 0x00RRGGBB pixels, library/platform/frame_hash.h).
-export const canvasHash = (page) => page.evaluate(() => {
+// (fnv1a64x8 over the 0x00RRGGBB pixels, library/platform/frame_hash.h). Runs in the page.
+function hashCanvas() {
   const c = document.getElementById('tovik-canvas');
   const rgba = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
   const prime = 1099511628211n, basis = 1469598103934665603n, count = rgba.length / 4;
@@ -213,7 +213,13 @@ export const canvasHash = (page) => page.evaluate(() => {
   }
   const h = lane.reduce(fold, basis ^ BigInt(count));
   return 'fnv1a64x8:' + h.toString(16).padStart(16, '0');
-});
+}
+export const canvasHash = (page) => page.evaluate(hashCanvas);
+
+// At one moment of the browser's turn: the canvas's hash, and how many frames were
+// presented so far with the hash of the last (a page with hashes).
+export const canvasAndPresented = (page) => page.evaluate(
+  `({ canvas: (${hashCanvas})(), presented: window.tovik.framesShown, last: window.tovik.frameHashes.at(-1) })`);
 export const framesShown = (page) => page.evaluate(() => window.tovik.framesShown);
 
 export async function readScript(page) {

@@ -23,11 +23,15 @@
 //  - Waiting: wait_input suspends the program and returns to the browser
 //    (Asyncify) until input arrives or the deadline passes: an idle page uses no
 //    CPU. A program that runs without waiting (a playback) hands the browser a
-//    turn every kTurnEveryMs from poll, so the page shows its frames and takes input.
-//  - Showing: present keeps the frame in the window's surface; the canvases are
-//    drawn from the surfaces when the program hands the browser its turn, which is
-//    the only time a browser shows anything, and only where they changed
-//    (frame_diff.h).
+//    turn every kTurnEveryMs, so the page shows its frames and takes input: from
+//    present, right after the frame it presents, or from poll while it presents
+//    nothing.
+//  - Showing: the canvases are drawn when the program hands the browser its turn,
+//    which is the only time a browser shows anything, and only where they changed
+//    (frame_diff.h). present copies nothing: the graphics canvas is drawn from the
+//    frame last presented, read in place at the turn, so that a playback of many
+//    frames between two turns converts and draws only the last of them. The log
+//    panel is drawn from its window's surface.
 //  - The page's test hook window.tovik, installed when the URL asks (?test=1;
 //    page_test_hook.js); with ?hashes=1 too, every frame presented is hashed as
 //    tovik-replay --hashes hashes it.
@@ -103,6 +107,10 @@ struct Shown {
     std::vector<uint8_t> rgba;   // the same in the page's byte order R, G, B, A
     int top = 0, bottom = 0;     // rows to look at again
     bool menu_changed = false;
+    // The frame last presented, read in place (its top rows are the window's
+    // client area): null while the window's surface holds what it shows.
+    const Surface* frame = nullptr;
+    bool frame_waiting = false;  // presented since the last turn, not drawn yet
 };
 
 struct WebState {
@@ -189,7 +197,8 @@ void show_changes() {
             s.menu_changed = false;
             send_menu(*r);
         }
-        if (s.top < s.bottom) show_rows(i, s, r->surface);
+        if (s.top < s.bottom) show_rows(i, s, s.frame ? *s.frame : r->surface);
+        s.frame_waiting = false;
     }
 }
 
@@ -235,7 +244,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* tovik_web_backend_facts() {
     return json;
 }
 
-// Called by the page when the program's main has returned: what it drew last is shown.
+// Called by the page when the program's main has returned: what it drew last is shown
+// (the canvas as the program left it, when it ended with a frame still waiting).
 extern "C" EMSCRIPTEN_KEEPALIVE void tovik_web_program_ended() { plat::show_changes(); }
 
 namespace plat {
@@ -294,23 +304,44 @@ void surface_changed(WindowRecord& r, Rect area) {
         mark_rows(g_web.roles[role], area.top, area.bottom, r.surface.height);
 }
 
+// The graphics canvas reads the frame in place when its rows are laid out as the
+// window's surface would hold them; anything else is copied into the surface.
 void present(WindowRecord& r, const Surface& frame) {
-    copy_surface(r.surface, frame, r.client_width, r.client_height);
     int role = role_of(r);
+    const Surface& shows = r.surface;
+    bool in_place = role == kGraphics && frame.width == shows.width &&
+                    frame.height >= shows.height && frame.pixels.size() >= shows.pixels.size();
+    if (!in_place) copy_surface(r.surface, frame, r.client_width, r.client_height);
     if (role == kNowhere) return;
-    mark_rows(g_web.roles[role], 0, r.surface.height, r.surface.height);
+    Shown& s = g_web.roles[role];
+    s.frame = in_place ? &frame : nullptr;
+    s.frame_waiting = in_place;
+    mark_rows(s, 0, shows.height, shows.height);
     if (role != kGraphics) return;
-    if (!g_web.hashes) return tovik_web_frame(nullptr);
-    const std::vector<uint32_t>& p = r.surface.pixels;
-    char hash[64];
-    std::snprintf(hash, sizeof hash, "%s:%016" PRIx64, kNewestFrameHash.name,
-                  kNewestFrameHash.hash(p.data(), p.size()));
-    tovik_web_frame(hash);
+    if (!g_web.hashes) {
+        tovik_web_frame(nullptr);
+    } else {
+        const uint32_t* p = in_place ? frame.pixels.data() : shows.pixels.data();
+        char hash[64];
+        std::snprintf(hash, sizeof hash, "%s:%016" PRIx64, kNewestFrameHash.name,
+                      kNewestFrameHash.hash(p, shows.pixels.size()));
+        tovik_web_frame(hash);
+    }
+    if (now_ms() - g_web.last_turn >= kTurnEveryMs) browser_turn(0);
 }
 
+// A frame presented since the last turn waits for the turn of the next present:
+// the program may have drawn over the canvas since, and then the pass that polls
+// presents it right after. Only a program that has stopped presenting (a playback
+// of events it draws nothing for) has its turn here with a frame waiting, one turn
+// late: its canvas is then the frame it presented (or at most, when the program
+// has just drawn again, the frame this pass is about to present).
 void poll() {
     take_input();
-    if (now_ms() - g_web.last_turn >= kTurnEveryMs) browser_turn(0);
+    int64_t since = now_ms() - g_web.last_turn;
+    if (since < kTurnEveryMs) return;
+    if (g_web.roles[kGraphics].frame_waiting && since < 2 * kTurnEveryMs) return;
+    browser_turn(0);
 }
 
 void wait_input(int64_t deadline_ms) {
