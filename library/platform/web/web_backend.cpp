@@ -49,8 +49,10 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <bit>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -79,8 +81,8 @@ EM_JS(void, tovik_web_menu_item, (const char* label, int id, int flags, int cont
     TovikWeb.menus.item(UTF8ToString(label), id, flags, control_key);
 });
 EM_JS(void, tovik_web_menu_end, (), { TovikWeb.menus.end(); });
-EM_JS(void, tovik_web_blit, (int role, const uint8_t* rgba, int width, int left, int top, int right, int bottom), {
-    TovikWeb.windows.blit(role, rgba, width, left, top, right, bottom);
+EM_JS(void, tovik_web_blit, (int role, const uint32_t* rgba, int width, int height, int left, int top, int right, int bottom), {
+    TovikWeb.windows.blit(role, rgba, width, height, left, top, right, bottom);
 });
 EM_JS(void, tovik_web_frame, (const char* hash), { TovikWeb.windows.frameShown(hash ? UTF8ToString(hash) : null); });
 EM_JS(int, tovik_web_take_input, (int32_t* message), { return TovikWeb.turns.takeInput(message); });
@@ -104,7 +106,7 @@ constexpr uint32_t kNeverShown = 0xFF000000u;  // no surface pixel (0x00RRGGBB) 
 struct Shown {
     WindowId window = kNoWindow;
     std::vector<uint32_t> xrgb;  // what the element shows, as surfaces hold pixels
-    std::vector<uint8_t> rgba;   // the same in the page's byte order R, G, B, A
+    std::vector<uint32_t> rgba;  // the same as the page's bytes R, G, B, A (rgba_of)
     int top = 0, bottom = 0;     // rows to look at again
     bool menu_changed = false;
     // The frame last presented, read in place (its top rows are the window's
@@ -159,32 +161,36 @@ void send_menu(const WindowRecord& r) {
     tovik_web_menu_end();
 }
 
+// A surface pixel 0x00RRGGBB as the word whose bytes in memory are R, G, B and an
+// opaque A: the page's ImageData reads the words as they lie.
+static_assert(std::endian::native == std::endian::little, "wasm is little-endian");
+constexpr uint32_t rgba_of(uint32_t c) {
+    return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+}
+
 // Draws into the page element of role what differs there from `from` in the rows
 // marked since the last time: a frame like the one shown (a halted program, a title
-// screen) costs the browser nothing.
+// screen) costs the browser nothing. The loops are plain, for the compiler to
+// vectorise.
 void show_rows(int role, Shown& s, const Surface& from) {
     int top = std::min(s.top, from.height), bottom = std::min(s.bottom, from.height);
     s.top = s.bottom = 0;
     if (s.xrgb.size() != from.pixels.size()) {
         s.xrgb.assign(from.pixels.size(), kNeverShown);
-        s.rgba.assign(from.pixels.size() * 4, 0);
+        s.rgba.assign(from.pixels.size(), 0);
     }
     Rect box = changed_box(from.pixels.data(), s.xrgb.data(), from.width, top, bottom);
     if (is_empty(box)) return;
+    size_t width = size_t(box.right - box.left);
     for (int64_t y = box.top; y < box.bottom; ++y) {
-        size_t row = size_t(y) * size_t(from.width);
-        for (int64_t x = box.left; x < box.right; ++x) {
-            uint32_t c = from.pixels[row + size_t(x)];
-            uint8_t* p = &s.rgba[(row + size_t(x)) * 4];
-            p[0] = uint8_t(c >> 16);
-            p[1] = uint8_t(c >> 8);
-            p[2] = uint8_t(c);
-            p[3] = 255;
-            s.xrgb[row + size_t(x)] = c;
-        }
+        size_t at = size_t(y) * size_t(from.width) + size_t(box.left);
+        const uint32_t* c = from.pixels.data() + at;
+        uint32_t* out = s.rgba.data() + at;
+        for (size_t x = 0; x < width; ++x) out[x] = rgba_of(c[x]);
+        std::memcpy(s.xrgb.data() + at, c, width * sizeof(uint32_t));
     }
-    tovik_web_blit(role, s.rgba.data(), from.width, int(box.left), int(box.top), int(box.right),
-                   int(box.bottom));
+    tovik_web_blit(role, s.rgba.data(), from.width, from.height, int(box.left), int(box.top),
+                   int(box.right), int(box.bottom));
 }
 
 // Draws what changed into the page elements: done before every turn of the browser.
