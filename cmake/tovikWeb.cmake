@@ -42,7 +42,10 @@ list(TRANSFORM tovik_web_page_scripts PREPEND "--pre-js=" OUTPUT_VARIABLE tovik_
 # program compiled and linked in one command outside CMake, and for a link-time
 # optimised one); the wait suspends the program and returns to the browser
 # (Asyncify; calls through pointers are instrumented too, so a program may reach
-# its wait from a virtual function or a callback, for a somewhat larger wasm); the
+# its wait from a virtual function or a callback, for a somewhat larger wasm; but
+# not the allocator and the formatted output, which call through pointers only to
+# a new handler and a stream's writer: left in, they would make everything that
+# allocates or formats, the drawing above all, check for a suspension); the
 # functions the page calls before main (the library's facts are in an object of the
 # archive that nothing else refers to); the page's own scripts, and its HTML.
 # The same flags are written to tovik-web.rsp for a link outside CMake
@@ -51,6 +54,7 @@ set(tovik_web_link_flags
   ${tovik_web_features}
   -sASYNCIFY
   "-sASYNCIFY_IMPORTS=['tovik_web_sleep']"
+  "-sASYNCIFY_REMOVE=['operator new(unsigned long)','printf_core','vsnprintf']"
   -sASYNCIFY_STACK_SIZE=16384
   -sALLOW_MEMORY_GROWTH
   -sENVIRONMENT=web

@@ -1,7 +1,9 @@
 // Where the game's page spends its time in a long playback (the demo over and over,
 // 10^4 events): chromium's sampling profiler during the playback, and the functions
 // with the most samples of their own, printed (never checked).
-//   node tests/web/profile.mjs [TOP]
+//   node tests/web/profile.mjs [TOP [FILE]]
+// FILE, when given, receives the whole profile (.cpuprofile, which chromium's
+// DevTools open).
 // The wasm's functions have names only in pages linked with them (TOVIK_WEB_PROFILING):
 //   emcmake cmake -S . -B build/web-prof -G Ninja -DCMAKE_BUILD_TYPE=Release \
 //     -DTOVIK_WEB_PROFILING=ON -DTOVIK_WEB_SITE=$PWD/build/web-prof/site \
@@ -9,9 +11,12 @@
 //   cmake --build build/web-prof
 //   TOVIK_WEB_DIR=build/web-prof/site node tests/web/profile.mjs
 // Environment as for the tests (harness.mjs).
+import fs from 'node:fs';
+
 import * as h from './harness.mjs';
 
 const top = Number(process.argv[2]) || 15;
+const saveTo = process.argv[3];
 const kEvents = 10000;
 const kSampleMicroseconds = 100;
 
@@ -34,6 +39,7 @@ try {
   const seconds = (Date.now() - t0) / 1000;
   const { profile } = await cdp.send('Profiler.stop');
   await context.close();
+  if (saveTo) fs.writeFileSync(saveTo, JSON.stringify(profile));
 
   // Samples by the function they were taken in (its own time, not its callees').
   const nameOf = new Map(profile.nodes.map((n) => {
