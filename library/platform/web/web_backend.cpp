@@ -197,6 +197,7 @@ void show_rows(int role, Shown& s, const Surface& from) {
 void show_changes() {
     for (int i = 0; i < kRoles; ++i) {
         Shown& s = g_web.roles[i];
+        s.frame_waiting = false;
         WindowRecord* r = find_window(s.window);
         if (!r || !r->alive) continue;
         if (s.menu_changed) {
@@ -204,7 +205,6 @@ void show_changes() {
             send_menu(*r);
         }
         if (s.top < s.bottom) show_rows(i, s, s.frame ? *s.frame : r->surface);
-        s.frame_waiting = false;
     }
 }
 
