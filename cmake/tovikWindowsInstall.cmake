@@ -7,7 +7,7 @@
 #                      tovik::tovik-static, tovik::headless-static
 #   bin/tovik.dll, bin/beetles.exe, bin/beetles-headless.exe
 #   examples/          the examples' sources, scripts, CMakeLists.txt and .exe, with a
-#                      copy of tovik.dll
+#                      copy of tovik.dll; checking/, the checking example's class
 #   README-windows.txt, LICENSE, doc/
 include(CMakePackageConfigHelpers)
 
@@ -58,5 +58,9 @@ install(FILES examples/hello.c examples/bounce.c examples/notes.c examples/event
               examples/CMakeLists.txt examples/hello.scr examples/bounce.scr examples/notes.scr
               examples/demo.scr
         DESTINATION examples)
+# The checking example's class, which the examples' CMakeLists.txt builds too.
+install(FILES examples/checking/catch.c examples/checking/CMakeLists.txt
+        DESTINATION examples/checking)
+install(DIRECTORY examples/checking/scripts DESTINATION examples/checking)
 install(FILES docs/README-windows.txt LICENSE DESTINATION .)
-install(FILES README.md CHANGELOG.md docs/using-tovik.md DESTINATION doc)
+install(FILES README.md CHANGELOG.md docs/using-tovik.md docs/checking.md DESTINATION doc)
