@@ -17,9 +17,9 @@
 #                                with its test interface and unattended run
 # The static libraries carry zlib, and the DLL carries zlib and the compiler's
 # runtime, so that a program needs nothing beside them but the system's DLLs.
-# With TOVIK_PROGRAMS, beetles.exe (static) and the examples (hello.exe, ..., on the
-# DLL) as GUI programs, and beetles-headless.exe, the game on the headless library,
-# a console program; with TOVIK_TESTS and
+# With TOVIK_PROGRAMS, beetles.exe and the examples (hello.exe, ...) as GUI programs,
+# and beetles-headless.exe, the game on the headless library, a console program, all
+# linked to the static libraries, so that each runs alone; with TOVIK_TESTS and
 # GoogleTest's sources
 # (Debian's libgtest-dev, /usr/src/googletest), the tests that run under Wine
 # (tests/windows/). cmake --install puts it all in the layout of the Windows zip
@@ -137,11 +137,10 @@ if(TOVIK_PROGRAMS OR TOVIK_TESTS)
   target_include_directories(beetles PRIVATE game)
   target_link_libraries(beetles PRIVATE tovik_win32)
   set(tovik_win_programs beetles)
-  # The examples are linked to tovik.dll, as README-windows.txt's one gcc line links
-  # them; the zip holds a copy of the DLL beside them.
   foreach(example ${TOVIK_WIN_EXAMPLES})
     add_executable(${example} WIN32 examples/${example}.c)
-    target_link_libraries(${example} PRIVATE tovik_win32_shared)
+    target_link_libraries(${example} PRIVATE tovik_win32)
+    set_target_properties(${example} PROPERTIES LINKER_LANGUAGE CXX)
     list(APPEND tovik_win_programs ${example})
   endforeach()
   # The game on the headless library, a console program: the unattended run's

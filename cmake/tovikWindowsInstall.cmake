@@ -6,8 +6,8 @@
 #   lib/cmake/tovik/   the CMake package: tovik::tovik (the DLL), tovik::headless, and
 #                      tovik::tovik-static, tovik::headless-static
 #   bin/tovik.dll, bin/beetles.exe, bin/beetles-headless.exe
-#   examples/          the examples' sources, scripts, CMakeLists.txt and .exe, with a
-#                      copy of tovik.dll; checking/, the checking example's class
+#   examples/          the examples' sources, scripts, CMakeLists.txt and .exe;
+#                      checking/, the checking example's class
 #   README-windows.txt, LICENSE, doc/
 include(CMakePackageConfigHelpers)
 
@@ -52,7 +52,6 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tovikConfig.cmake
 if(TOVIK_PROGRAMS)
   install(TARGETS beetles beetles-headless RUNTIME DESTINATION bin)
   install(TARGETS ${TOVIK_WIN_EXAMPLES} RUNTIME DESTINATION examples)
-  install(FILES $<TARGET_FILE:tovik_win32_shared> DESTINATION examples)
 endif()
 install(FILES examples/hello.c examples/bounce.c examples/notes.c examples/event_log.c
               examples/CMakeLists.txt examples/hello.scr examples/bounce.scr examples/notes.scr

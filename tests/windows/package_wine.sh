@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The Windows zip as its user uses it (wine_session.sh), unpacked into a new folder:
 #  - it holds what README-windows.txt says; every .exe and the DLL import Windows' own
-#    DLLs alone (and the examples tovik.dll beside them); tovik.dll exports the gx_
-#    calls alone; the programs are GUI programs but beetles-headless.exe;
+#    DLLs alone; tovik.dll exports the gx_ calls alone; the programs are GUI programs
+#    but beetles-headless.exe;
 #  - README-windows.txt's gcc lines, as they are there, build examples/hello.c: on the
-#    DLL (which then runs under Wine: its window, a click drawn, Ctrl+Q), static, and
-#    headless (which plays hello.scr unattended to the Linux build's last frame);
+#    DLL (which then runs under Wine with bin/tovik.dll copied beside it: its window, a
+#    click drawn, Ctrl+Q), static, and headless (which plays hello.scr unattended to
+#    the Linux build's last frame);
 #  - pkg-config finds the libraries where the folder lies;
 #  - moved to another folder, the examples' CMakeLists.txt builds with the cross
 #    compiler and the CMake package, on the DLL, static and headless, as above.
@@ -27,8 +28,8 @@ for f in README-windows.txt LICENSE include/tovik.h include/tovik_headless.h lib
          lib/libtovik.dll.a lib/libtovik-headless.a lib/pkgconfig/tovik.pc \
          lib/pkgconfig/tovik-headless.pc lib/cmake/tovik/tovikConfig.cmake \
          lib/cmake/tovik/tovikConfigVersion.cmake bin/tovik.dll bin/beetles.exe \
-         bin/beetles-headless.exe examples/CMakeLists.txt examples/tovik.dll examples/demo.scr \
-         doc/using-tovik.md; do
+         bin/beetles-headless.exe examples/CMakeLists.txt examples/demo.scr \
+         examples/checking/catch.c doc/using-tovik.md; do
   [ -e "$top/$f" ] || fail "the zip has no $f"
 done
 for e in hello bounce notes event_log; do
@@ -42,7 +43,6 @@ while IFS= read -r -d '' f; do
   for dll in $(imports "$f"); do
     case ${dll,,} in
       kernel32.dll | user32.dll | gdi32.dll | advapi32.dll | msvcrt.dll) ;;
-      tovik.dll) [[ $f == */examples/*.exe ]] || fail "${f#"$top"/} imports tovik.dll" ;;
       *) fail "${f#"$top"/} imports $dll, which Windows does not have" ;;
     esac
   done
@@ -102,6 +102,7 @@ build_line() {  # LABEL DIR LINE
 rm -f "$top/examples/hello.exe"
 if build_line dll "$top/examples" "$dll_line"; then
   imports "$top/examples/hello.exe" | grep -qx 'tovik.dll' || fail "the DLL line's hello.exe does not import tovik.dll"
+  cp "$top/bin/tovik.dll" "$top/examples/"
   check_gui_hello "the DLL line's hello.exe" "$top/examples" hello.exe
 fi
 mkdir -p "$top/static" && cp "$top/examples/hello.c" "$top/static/"
