@@ -38,9 +38,10 @@
 //  - Clock and waiting: now_ms on the steady clock; wait_input blocks in Fl::wait
 //    until input has been posted or the deadline passed, poll takes what is
 //    pending without blocking. No polling loops: an idle program uses no CPU.
-//  - No display: one line on stderr, and every window is created dead; the first
-//    dead Fixed window posts the quit message, and so does every later wait, so
-//    the program ends normally.
+//  - No display: windows_unavailable says why, in one line (the library's open
+//    then ends the program); should windows be asked for all the same, each is
+//    created dead, the first dead Fixed window posts the quit message, and so does
+//    every later wait.
 //
 // Lacking:
 //  - Menus on Overlapped windows (their drawing area has no room for a bar).
@@ -60,6 +61,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "fltk_keys.h"
 #include "fltk_window.h"
@@ -77,6 +79,7 @@ FrameExtents g_frame;  // zero without a window manager
 
 enum class DisplayState { Unknown, Open, Missing };
 DisplayState g_display = DisplayState::Unknown;
+std::string g_no_display;  // why, once the display could not be opened
 
 }  // namespace
 
@@ -240,9 +243,10 @@ bool display_open() {
     ::Display* d = XOpenDisplay(nullptr);
     if (!d) {
         const char* name = std::getenv("DISPLAY");
-        std::fprintf(stderr,
-                     "tovik: cannot open the display %s: the desktop backend needs an X display\n",
-                     name && *name ? name : "(DISPLAY is not set)");
+        g_no_display = std::string("cannot open the display ") +
+                       (name && *name ? name : "(DISPLAY is not set)") +
+                       ": the desktop library needs an X display (the headless library, "
+                       "tovik-headless, runs a program without one)";
         g_display = DisplayState::Missing;
         return false;
     }
@@ -280,6 +284,8 @@ int64_t now_ms() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
+
+const char* windows_unavailable() { return display_open() ? nullptr : g_no_display.c_str(); }
 
 Extent screen_size() {
     if (!display_open()) return Extent{};
