@@ -26,15 +26,15 @@
 //    next flush, which every wait makes. Exposed areas are redrawn from the
 //    surface without the window procedure.
 //  - Menus: the window's menu bar with its popups (fltk_menus.h). Choosing an item
-//    posts Command with its id.
+//    posts Command with its id. Alt with a title's mnemonic letter opens its popup
+//    (Alt+R the Run menu), where a mnemonic letter chooses an item.
 //  - Input: left button down in the drawing area posts LButtonDown in drawing-area
 //    pixels; keys post KeyDown (virtual key code, typed byte or -1; fltk_keys.h)
 //    and KeyUp to the window that has them. Every key is taken before FLTK sees it
-//    (its shortcuts, Tab navigation and Escape never act), except while a menu is
-//    open (fltk_menus.h). Held keys repeat KeyDown without false KeyUps
-//    (detectable auto-repeat). The close box (or the window manager's close)
-//    posts Close; minimising empties the drawing area (Size 0 x 0) and restoring
-//    posts Paint.
+//    (its shortcuts, Tab navigation and Escape never act), except a menu title's
+//    Alt mnemonic and the keys of an open menu (fltk_menus.h). Held keys repeat KeyDown without
+//    false KeyUps (detectable auto-repeat). The close box (or the window manager's close) posts
+//    Close; minimising empties the drawing area (Size 0 x 0) and restoring posts Paint.
 //  - Clock and waiting: now_ms on the steady clock; wait_input blocks in Fl::wait
 //    until input has been posted or the deadline passed, poll takes what is
 //    pending without blocking. No polling loops: an idle program uses no CPU.
@@ -56,6 +56,7 @@
 #include <X11/XKBlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -180,6 +181,28 @@ void on_restored(WindowRecord& r) {
     if (window_alive(id)) post(Message{id, Msg::Paint, 0, 0});
 }
 
+// Alt with the letter a title of the window's menu bar marks ("&Run": Alt+R) opens that
+// title's popup, as a click on it does; the key is then the menu's, and the program
+// never hears of it. Only the bar's own titles count: Control letters stay the
+// library's, and Alt with any other key is posted as usual. (FLTK's own mnemonic
+// test wants the letter in the title's case, so Alt+R would need Shift; the bar's
+// pulldown is opened here as its shortcut handling would.)
+bool open_menu_by_mnemonic(NativeWindow& w) {
+    if (!w.bar || !Fl::event_state(FL_ALT) || Fl::event_state(FL_CTRL | FL_META)) return false;
+    int key = Fl::event_key();
+    if (key < 'a' || key > 'z') return false;
+    const Fl_Menu_Item* titles = w.bar->menu();
+    for (const Fl_Menu_Item* t = titles; t && t->text; t = t->next()) {
+        unsigned letter = Fl_Widget::label_shortcut(t->text);
+        if (!t->submenu() || !t->active() || letter > 127 || std::tolower(int(letter)) != key)
+            continue;
+        Fl_Menu_Bar& bar = *w.bar;
+        bar.picked(titles->pulldown(bar.x(), bar.y(), bar.w(), bar.h(), t, &bar, nullptr, 1));
+        return true;
+    }
+    return false;
+}
+
 int on_event(int event, Fl_Window* window) {
     NativeWindow* w = ours(window);
     if (w && w->destroyed) w = nullptr;
@@ -188,6 +211,8 @@ int on_event(int event, Fl_Window* window) {
     WindowRecord* r = record_of(w);
     switch (event) {
         case FL_KEYDOWN:
+            if (!open_menu_by_mnemonic(*w)) post_key(*w, event);
+            return 1;
         case FL_KEYUP:
             post_key(*w, event);
             return 1;
