@@ -51,13 +51,7 @@ settle
 xdotool key alt+r
 wait_until 5 menu_open || fail "Alt+R did not open the Run menu for Quit"
 xdotool key q
-if wait_until 10 bash -c "! kill -0 $pid 2>/dev/null"; then
-  wait "$pid"
-  rc=$?
-  [ "$rc" -eq 0 ] || fail "after Alt+R then Q the program exited with $rc; stderr: $(cat stderr.txt)"
-else
-  fail "the program still runs 10 s after Alt+R then Q"
-fi
+ends_cleanly "$pid" "Alt+R then Q" stderr.txt
 [ "$(tail -n 1 events.txt)" = "EVENT 4 0 0 0" ] || fail "the last event is not the quit: $(tail -n 1 events.txt)"
 pid=
 
