@@ -19,6 +19,7 @@ while IFS='|' read -r label display environment; do
   [ ! -s out.txt ] || fail "$label: the program went on to its events: $(head -n 2 out.txt | tr '\n' '|')"
 done <<EOF2
 DISPLAY unset|(DISPLAY is not set)|-u DISPLAY
+DISPLAY empty|(DISPLAY is not set)|DISPLAY=
 no server there|:5917|DISPLAY=:5917
 EOF2
 
