@@ -5,8 +5,9 @@
 // (the playback's stream) and script_recorder (the recording's stream).
 //
 // The script file is "TOVIK.SCR" in the current directory (lib::use_script_file
-// moves it). Recording and playback each open it on first use; this module's one
-// rule decides how they share it while both have it open.
+// moves it; script_play_from and script_record_into give one playback or recording a
+// file of its own). Recording and playback each open it on first use; this module's
+// one rule decides how they share it while both have it open.
 #include "../platform/files.h"
 #include "script_streams.h"
 
@@ -53,7 +54,21 @@ void script_start_playback() {
 void script_stop_playback() {
     show_playing(false);
     g_script.play_one = false;
+    g_script.paced = false;
+    if (g_script.play_from) {  // its file is done with: the next playback reads the script file
+        script_reader_close();
+        g_script.play_from = nullptr;
+        g_script.play_run = 0;
+    }
 }
+
+void script_play_from(const char* path) {
+    if (g_script.playing) script_stop_playback();
+    script_reader_close();
+    g_script.play_from = path;
+}
+
+bool script_event_waits_for_tick() { return g_script.paced && g_pending.kind == GX_EVENT_PERIODIC; }
 
 void script_close_playback() { script_reader_close(); }
 
@@ -79,6 +94,10 @@ lib::ScriptPosition lib::script_position() {
 }
 
 lib::PlaybackEnd lib::playback_end() { return g_script.play_end; }
+
+bool lib::playback_on() { return g_script.playing; }
+
+void lib::pace_playback() { g_script.paced = true; }
 
 void lib::use_script_file(const char* path) {
     script_close();

@@ -103,18 +103,19 @@ expected_menu="1 &Animate TAB Ctrl+A
 7 Play &One Script TAB Ctrl+O
 0 -
 8 &Quit TAB Ctrl+Q
-0 -
-9 TOVIK graphics library $version [grayed]"
+0 -"
 menu=$(menu_table)
-[ "$(head -n 13 <<<"$menu")" = "$expected_menu" ] ||
-  fail "the Run menu's first 13 items are
-$(head -n 13 <<<"$menu")
+[ "$(head -n 12 <<<"$menu")" = "$expected_menu" ] ||
+  fail "the Run menu's first 12 items are
+$(head -n 12 <<<"$menu")
 expected
 $expected_menu"
-info=$(tail -n +14 <<<"$menu")
-[ "$(grep -c '^9 .* \[grayed\]$' <<<"$info")" -eq 3 ] && [ "$(wc -l <<<"$info")" -eq 3 ] ||
-  fail "the Run menu's last items are not three grayed lines of command 9: $info"
-grep -q "^9 WINDOWS: tovik-$version-win64.zip" <<<"$info" || fail "the WINDOWS line does not name the zip: $info"
+# Then the four information lines, which cannot be chosen: the version first.
+info=$(tail -n +13 <<<"$menu")
+[ "$(grep -c '^9 .* \[grayed\]$' <<<"$info")" -eq 4 ] && [ "$(wc -l <<<"$info")" -eq 4 ] ||
+  fail "the Run menu's last items are not four grayed lines of command 9: $info"
+grep -q "^9 TOVIK $version" <<<"$info" || fail "no information line names the version $version: $info"
+grep -q "^9 WINDOWS: .*tovik-$version-win64.zip" <<<"$info" || fail "the WINDOWS line does not name the zip: $info"
 
 focus_graphics
 # The game switches logging off at its start; Ctrl+L switches it on and off again.

@@ -26,21 +26,22 @@
 //    next flush, which every wait makes. Exposed areas are redrawn from the
 //    surface without the window procedure.
 //  - Menus: the window's menu bar with its popups (fltk_menus.h). Choosing an item
-//    posts Command with its id.
+//    posts Command with its id. Alt with a title's mnemonic letter opens its popup
+//    (Alt+R the Run menu), where a mnemonic letter chooses an item.
 //  - Input: left button down in the drawing area posts LButtonDown in drawing-area
 //    pixels; keys post KeyDown (virtual key code, typed byte or -1; fltk_keys.h)
 //    and KeyUp to the window that has them. Every key is taken before FLTK sees it
-//    (its shortcuts, Tab navigation and Escape never act), except while a menu is
-//    open (fltk_menus.h). Held keys repeat KeyDown without false KeyUps
-//    (detectable auto-repeat). The close box (or the window manager's close)
-//    posts Close; minimising empties the drawing area (Size 0 x 0) and restoring
-//    posts Paint.
+//    (its shortcuts, Tab navigation and Escape never act), except a menu title's
+//    Alt mnemonic and the keys of an open menu (fltk_menus.h). Held keys repeat KeyDown without
+//    false KeyUps (detectable auto-repeat). The close box (or the window manager's close) posts
+//    Close; minimising empties the drawing area (Size 0 x 0) and restoring posts Paint.
 //  - Clock and waiting: now_ms on the steady clock; wait_input blocks in Fl::wait
 //    until input has been posted or the deadline passed, poll takes what is
 //    pending without blocking. No polling loops: an idle program uses no CPU.
-//  - No display: one line on stderr, and every window is created dead; the first
-//    dead Fixed window posts the quit message, and so does every later wait, so
-//    the program ends normally.
+//  - No display: windows_unavailable says why, in one line (the library's open
+//    then ends the program); should windows be asked for all the same, each is
+//    created dead, the first dead Fixed window posts the quit message, and so does
+//    every later wait.
 //
 // Lacking:
 //  - Menus on Overlapped windows (their drawing area has no room for a bar).
@@ -55,11 +56,13 @@
 #include <X11/XKBlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "fltk_keys.h"
 #include "fltk_window.h"
@@ -77,6 +80,7 @@ FrameExtents g_frame;  // zero without a window manager
 
 enum class DisplayState { Unknown, Open, Missing };
 DisplayState g_display = DisplayState::Unknown;
+std::string g_no_display;  // why, once the display could not be opened
 
 }  // namespace
 
@@ -177,6 +181,28 @@ void on_restored(WindowRecord& r) {
     if (window_alive(id)) post(Message{id, Msg::Paint, 0, 0});
 }
 
+// Alt with the letter a title of the window's menu bar marks ("&Run": Alt+R) opens that
+// title's popup, as a click on it does; the key is then the menu's, and the program
+// never hears of it. Only the bar's own titles count: Control letters stay the
+// library's, and Alt with any other key is posted as usual. (FLTK's own mnemonic
+// test wants the letter in the title's case, so Alt+R would need Shift; the bar's
+// pulldown is opened here as its shortcut handling would.)
+bool open_menu_by_mnemonic(NativeWindow& w) {
+    if (!w.bar || !Fl::event_state(FL_ALT) || Fl::event_state(FL_CTRL | FL_META)) return false;
+    int key = Fl::event_key();
+    if (key < 'a' || key > 'z') return false;
+    const Fl_Menu_Item* titles = w.bar->menu();
+    for (const Fl_Menu_Item* t = titles; t && t->text; t = t->next()) {
+        unsigned letter = Fl_Widget::label_shortcut(t->text);
+        if (!t->submenu() || !t->active() || letter > 127 || std::tolower(int(letter)) != key)
+            continue;
+        Fl_Menu_Bar& bar = *w.bar;
+        bar.picked(titles->pulldown(bar.x(), bar.y(), bar.w(), bar.h(), t, &bar, nullptr, 1));
+        return true;
+    }
+    return false;
+}
+
 int on_event(int event, Fl_Window* window) {
     NativeWindow* w = ours(window);
     if (w && w->destroyed) w = nullptr;
@@ -185,6 +211,8 @@ int on_event(int event, Fl_Window* window) {
     WindowRecord* r = record_of(w);
     switch (event) {
         case FL_KEYDOWN:
+            if (!open_menu_by_mnemonic(*w)) post_key(*w, event);
+            return 1;
         case FL_KEYUP:
             post_key(*w, event);
             return 1;
@@ -240,9 +268,10 @@ bool display_open() {
     ::Display* d = XOpenDisplay(nullptr);
     if (!d) {
         const char* name = std::getenv("DISPLAY");
-        std::fprintf(stderr,
-                     "tovik: cannot open the display %s: the desktop backend needs an X display\n",
-                     name && *name ? name : "(DISPLAY is not set)");
+        g_no_display = std::string("cannot open the display ") +
+                       (name && *name ? name : "(DISPLAY is not set)") +
+                       ": the desktop library needs an X display (the headless library, "
+                       "tovik-headless, runs a program without one)";
         g_display = DisplayState::Missing;
         return false;
     }
@@ -280,6 +309,8 @@ int64_t now_ms() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
+
+const char* windows_unavailable() { return display_open() ? nullptr : g_no_display.c_str(); }
 
 Extent screen_size() {
     if (!display_open()) return Extent{};

@@ -265,6 +265,8 @@ Extent screen_size() {
     return Extent{w, h};
 }
 
+const char* windows_unavailable() { return nullptr; }
+
 void create_window(WindowRecord& r) {
     static bool started = false;
     if (!started) {

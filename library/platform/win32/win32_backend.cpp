@@ -348,6 +348,9 @@ int64_t now_ms() {
     return (c / f) * 1000 + (c % f) * 1000 / f;
 }
 
+// A process of the Windows desktop can always make windows.
+const char* windows_unavailable() { return nullptr; }
+
 Extent screen_size() {
     start();
     return Extent{GetSystemMetrics(SM_CXSCREEN) / g_win32.scale,
