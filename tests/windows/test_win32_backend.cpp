@@ -34,6 +34,14 @@ std::vector<Message> drain() {
     return out;
 }
 
+// The next message queued for window id, passing over those of other windows; false
+// when the queue holds none for it.
+bool next_for(plat::WindowId id, Message& m) {
+    while (plat::peek(m))
+        if (m.window == id) return true;
+    return false;
+}
+
 std::string describe(const std::vector<Message>& ms) {
     std::string s;
     for (const Message& m : ms)
@@ -441,17 +449,26 @@ TEST(Win32Wait, AWaitEndsWithNativeInputOrTheTimer) {
         Sleep(50);
         PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(0, 0));
     });
-    // No timer runs: only the click can end it.
-    EXPECT_FALSE(plat::wait(false).stalled);
-    poster.join();
+    // No timer runs: only the click can end it. What the windows of earlier tests still
+    // get (a window manager may size one again late) is passed over.
     Message m;
-    ASSERT_TRUE(plat::peek(m));
+    bool got = false;
+    for (int waits = 0; !got && waits < 100; ++waits) {
+        EXPECT_FALSE(plat::wait(false).stalled);
+        got = next_for(w.id, m);
+    }
+    poster.join();
+    ASSERT_TRUE(got) << "no message for the window after 100 waits";
     EXPECT_EQ(m.kind, Msg::LButtonDown);
 
-    plat::set_timer(w.id, 2, 100);
     const int64_t start = plat::now_ms();
-    EXPECT_FALSE(plat::wait(true).stalled);
-    ASSERT_TRUE(plat::peek(m));
+    plat::set_timer(w.id, 2, 100);
+    got = false;
+    for (int waits = 0; !got && waits < 100; ++waits) {
+        EXPECT_FALSE(plat::wait(true).stalled);
+        got = next_for(w.id, m);
+    }
+    ASSERT_TRUE(got) << "no message for the window after 100 waits";
     EXPECT_EQ(m.kind, Msg::Timer);
     EXPECT_GE(plat::now_ms() - start, 100) << "the tick came before its period had passed";
     plat::kill_timer(w.id, 2);
