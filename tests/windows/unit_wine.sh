@@ -30,17 +30,29 @@ if wine "$unit" --gtest_list_tests --gtest_filter="-$left_out" </dev/null 2>port
      tr -d '\r' | awk '/^[^ ]/ {suite = $1} /^  / {print suite $1}' >portable/names.txt &&
    [ -s portable/names.txt ]; then
   # One process a test, in the shared working directory that ctest gives them on Linux.
+  # A process that Wine could not start (its log has no test run at all) is started once
+  # more, and said so; a test that ran is never run again.
   export unit
   (cd work && xargs -P 8 -I{} bash -c \
     'log=../portable/$(tr "/" "_" <<<"$1").log
-     timeout 120 wine "$unit" --gtest_filter="$1" --gtest_color=no </dev/null >"$log" 2>&1
-     echo "$? $1"' _ {} <../portable/names.txt >../portable/results.txt)
+     run() { timeout 120 wine "$unit" --gtest_filter="$1" --gtest_color=no </dev/null >"$log" 2>&1; }
+     run "$1"; rc=$?
+     if [ "$rc" -ne 0 ] && ! grep -q "^\[ RUN      \]" "$log"; then
+       cp "$log" "$log.unstarted"
+       run "$1"; rc=$?
+     fi
+     echo "$rc $1"' _ {} <../portable/names.txt >../portable/results.txt)
   total=$(wc -l <portable/names.txt)
   failed=$(awk '$1 != 0 {print $2}' portable/results.txt)
   echo "tovik_unit_tests.exe: $((total - $(grep -c . <<<"$failed"))) of $total tests passed (left out: $left_out)"
-  for name in $failed; do
-    fail "$name: $(tr -d '\r' <"portable/$(tr '/' '_' <<<"$name").log" | grep -A6 -E 'Failure|exited|signal' | head -n 12)"
+  for started in portable/*.unstarted; do
+    [ -e "$started" ] || continue
+    echo "unit_wine: Wine did not start $(basename "$started" .log.unstarted) the first time: $(tr -d '\r' <"$started" | tail -n 2 | tr '\n' ' ')"
   done
+  while read -r rc name; do
+    [ "$rc" -eq 0 ] && continue
+    fail "$name exited with $rc: $(tr -d '\r' <"portable/$(tr '/' '_' <<<"$name").log" | grep -A6 -E 'Failure|exited|signal' | head -n 12; tr -d '\r' <"portable/$(tr '/' '_' <<<"$name").log" | tail -n 3)"
+  done <portable/results.txt
   [ "$(wc -l <portable/results.txt)" -eq "$total" ] || fail "not every unit test reported: portable/results.txt"
 else
   fail "tovik_unit_tests.exe lists no tests: $(tr -d '\r' <portable/list.err | head -n 5)"
