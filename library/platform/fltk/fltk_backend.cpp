@@ -59,6 +59,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <optional>
 
 #include "fltk_keys.h"
@@ -269,6 +270,45 @@ NativeWindow* shown_native_of(WindowRecord& r) {
     return w && !r.minimised && w->shown() ? w : nullptr;
 }
 
+// With TOVIK_PRESENT_STATS=FILE, every present writes one line to FILE: the X
+// requests it made and the CPU time it took in nanoseconds (the desktop
+// benchmarks read it as it grows). Unset, a present only tests a pointer.
+FILE* present_stats_file() {
+    static FILE* file = [] {
+        const char* path = std::getenv("TOVIK_PRESENT_STATS");
+        FILE* f = path && *path ? std::fopen(path, "w") : nullptr;
+        if (path && *path && !f) std::fprintf(stderr, "tovik: cannot write %s\n", path);
+        if (f) std::setvbuf(f, nullptr, _IOLBF, 0);  // readable while the program runs
+        return f;
+    }();
+    return file;
+}
+
+struct PresentStats {
+    FILE* file = nullptr;
+    unsigned long request = 0;
+    timespec cpu{};
+};
+
+PresentStats start_present_stats() {
+    PresentStats s;
+    s.file = present_stats_file();
+    if (!s.file) return s;
+    if (g_display == DisplayState::Open) s.request = NextRequest(fl_display);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &s.cpu);
+    return s;
+}
+
+void end_present_stats(const PresentStats& s) {
+    if (!s.file) return;
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    long long ns = (now.tv_sec - s.cpu.tv_sec) * 1000000000LL + (now.tv_nsec - s.cpu.tv_nsec);
+    unsigned long requests =
+        g_display == DisplayState::Open ? NextRequest(fl_display) - s.request : 0;
+    std::fprintf(s.file, "%lu %lld\n", requests, ns);
+}
+
 }  // namespace
 }  // namespace fltk
 
@@ -364,14 +404,16 @@ void surface_changed(WindowRecord& r, Rect area) {
 }
 
 void present(WindowRecord& r, const Surface& frame) {
+    PresentStats stats = start_present_stats();
     copy_surface(r.surface, frame, r.client_width, r.client_height);
-    NativeWindow* w = shown_native_of(r);
-    if (!w) return;
-    w->Fl_Window::make_current();
-    fl_push_clip(0, w->top(), r.surface.width * g_scale, r.surface.height * g_scale);
-    w->pixels.present(r.surface, w->top(), g_scale);
-    fl_pop_clip();
-    XFlush(fl_display);
+    if (NativeWindow* w = shown_native_of(r)) {
+        w->Fl_Window::make_current();
+        fl_push_clip(0, w->top(), r.surface.width * g_scale, r.surface.height * g_scale);
+        w->pixels.present(r.surface, w->top(), g_scale);
+        fl_pop_clip();
+        XFlush(fl_display);
+    }
+    end_present_stats(stats);
 }
 
 void poll() {
