@@ -119,27 +119,30 @@ for run in $(seq "$runs"); do
   sleep "$seconds"
   to_play=$(wc -l <"$stats")
   quit_game
-  awk -v a="$from" -v b="$to" -v c="$from_play" -v d="$to_play" '
+  awk -v a="$from" -v b="$to" -v c="$from_play" -v d="$to_play" -v area=$((601 * 501)) '
     function median(v, n,   i, j, t) {
       for (i = 2; i <= n; i++) { t = v[i]; for (j = i - 1; j >= 1 && v[j] > t; j--) v[j + 1] = v[j]; v[j + 1] = t }
       return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
     }
     NR > a && NR <= b { requests += $1; title[++nt] = $2 / 1000 }
-    NR > c && NR <= d { play[++np] = $2 / 1000 }
+    NR > c && NR <= d { play_requests += $1; play[++np] = $2 / 1000; pixels += $3 }
     END {
       printf "requests %.2f\n", nt ? requests / nt : -1
       printf "present_title %.1f\n", nt ? median(title, nt) : -1
+      printf "play_requests %.1f\n", np ? play_requests / np : -1
       printf "present_play %.1f\n", np ? median(play, np) : -1
+      printf "play_pixels %.1f\n", np ? 100 * pixels / np / area : -1
     }' "$stats" >>"$work/figures"
 done
 
-# best (smallest) and median of a figure's runs; field 2 or 3 of its lines
-summary() {  # name field
-  awk -v name="$1" -v f="$2" '$1 == name { v[++n] = $f }
+# The best (smallest) and the median of a figure's runs, field 2 or 3 of its lines,
+# with DIGITS decimals.
+summary() {  # name field digits
+  awk -v name="$1" -v f="$2" -v digits="$3" '$1 == name { v[++n] = $f }
     END {
       for (i = 2; i <= n; i++) { t = v[i]; for (j = i - 1; j >= 1 && v[j] > t; j--) v[j + 1] = v[j]; v[j + 1] = t }
       m = n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
-      printf "%s %s", v[1], m
+      printf "%.*f %.*f", digits, v[1], digits, m
     }' "$work/figures"
 }
 ratio() {  # the game in play over the idle client, run by run
@@ -149,22 +152,27 @@ ratio() {  # the game in play over the idle client, run by run
       n = np
       for (a = 2; a <= n; a++) { t = v[a]; for (b = a - 1; b >= 1 && v[b] > t; b--) v[b + 1] = v[b]; v[b + 1] = t }
       m = n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
-      printf "%.2f %.2f", v[1], m
+      printf "%.1f %.1f", v[1], m
     }' "$work/figures"
 }
-
-row() {  # label best median unit [note]
-  printf '%-38s %9s %9s %s\n' "$1" "$2" "$3" "$4"
+row() {  # label, figure name, field, digits, unit and note
+  local b m
+  read -r b m <<<"$(summary "$2" "$3" "$4")"
+  printf '%-42s %8s %8s  %s\n' "$1" "$b" "$m" "$5"
 }
+
 echo "== desktop: one Xvfb, $runs runs of $seconds s (load average $(cut -d' ' -f1-3 /proc/loadavg))"
-row "" best median ""
-read -r b m <<<"$(summary idle 2)"; row "idle X client, 10 wakes/s: CPU" "$b" "$m" "%"
-read -r b m <<<"$(summary idle 3)"; row "  X server meanwhile" "$b" "$m" "%"
-read -r b m <<<"$(summary title 2)"; row "game at the title screen: CPU" "$b" "$m" "%"
-read -r b m <<<"$(summary title 3)"; row "  X server meanwhile" "$b" "$m" "%"
-read -r b m <<<"$(summary play 2)"; row "game in play: CPU" "$b" "$m" "%"
-read -r b m <<<"$(summary play 3)"; row "  X server meanwhile" "$b" "$m" "%"
-read -r b m <<<"$(ratio)"; row "game in play / idle client" "$b" "$m" "(goal: at most 2)"
-read -r b m <<<"$(summary requests 2)"; row "X requests per unchanged frame (title)" "$b" "$m" "(goal: 0)"
-read -r b m <<<"$(summary present_title 2)"; row "present CPU per frame, title screen" "$b" "$m" "us (median of the run's frames)"
-read -r b m <<<"$(summary present_play 2)"; row "present CPU per frame, in play" "$b" "$m" "us (median of the run's frames)"
+printf '%-42s %8s %8s\n' "" best median
+row "idle X client, 10 wakes/s: CPU" idle 2 3 "%"
+row "  the X server meanwhile" idle 3 3 "%"
+row "game at the title screen: CPU" title 2 3 "%"
+row "  the X server meanwhile" title 3 3 "%"
+row "game in play: CPU" play 2 3 "%"
+row "  the X server meanwhile" play 3 3 "%"
+read -r b m <<<"$(ratio)"
+printf '%-42s %8s %8s  %s\n' "game in play / idle client" "$b" "$m" "(goal: at most 2)"
+row "X requests per unchanged frame (title)" requests 2 2 "(goal: 0)"
+row "present's CPU per frame, title screen" present_title 2 1 "us (a run's median frame)"
+row "present's CPU per frame, in play" present_play 2 1 "us (a run's median frame)"
+row "X requests per frame in play" play_requests 2 1 ""
+row "pixels sent per frame in play" play_pixels 2 1 "% of the drawing area"
