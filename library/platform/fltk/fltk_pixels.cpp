@@ -121,8 +121,7 @@ void WindowPixels::release() {
     width_ = height_ = scale_ = 0;
     tiles_x_ = 0;
     taken_.clear();
-    band_top_.clear();
-    band_bottom_.clear();
+    changed_.clear();
 }
 
 // Makes the image for s at scale when it has another size or none yet, and fills
@@ -164,18 +163,20 @@ bool WindowPixels::fit(const Surface& s, int scale) {
     tiles_x_ = (width_ + kTile - 1) / kTile;
     int bands = (height_ + kTile - 1) / kTile;
     taken_.assign(size_t(tiles_x_) * size_t(bands), 0);
-    band_top_.assign(size_t(bands), height_);
-    band_bottom_.assign(size_t(bands), 0);
+    changed_.assign(taken_.size(), Box{});
     for (int y = 0; y < height_; ++y) put_pixels(s.row(y), 0, y, width_);
     return true;
 }
 
 // The shared image is written only once the server has read the last put from
-// it: at once when a later request is known to be processed, else after a round
-// trip.
+// it. That put asked for a completion event, so the server has usually said so
+// by now: what it sent is read without blocking, and only when it has not is
+// there a round trip.
 void WindowPixels::wait_for_server() {
     if (!last_put_) return;
-    if (long(LastKnownRequestProcessed(fl_display) - last_put_) < 0) XSync(fl_display, False);
+    auto behind = [this] { return long(LastKnownRequestProcessed(fl_display) - last_put_) < 0; };
+    if (behind()) XEventsQueued(fl_display, QueuedAfterReading);
+    if (behind()) XSync(fl_display, False);
     last_put_ = 0;
 }
 
@@ -198,8 +199,6 @@ bool WindowPixels::take(Surface& shown, const Surface& frame, int w, int h, int 
     h = std::min({h, shown.height, frame.height});
     if (w <= 0 || h <= 0 || !fit(shown, scale)) return false;
     std::fill(taken_.begin(), taken_.end(), uint8_t(0));
-    std::fill(band_top_.begin(), band_top_.end(), height_);
-    std::fill(band_bottom_.begin(), band_bottom_.end(), 0);
     constexpr int kBlock = 4 * kTile;
     bool any = false;
     for (int y = 0; y < h; ++y) {
@@ -211,67 +210,86 @@ bool WindowPixels::take(Surface& shown, const Surface& frame, int w, int h, int 
         if (!differ(in, out, w)) continue;
         if (!any) wait_for_server();
         any = true;
-        const size_t band = size_t(y / kTile);
-        uint8_t* flags = taken_.data() + band * size_t(tiles_x_);
+        const size_t row_of_tiles = size_t(y / kTile) * size_t(tiles_x_);
         for (int block = 0; block < w; block += kBlock) {
             const int block_end = std::min(block + kBlock, w);
             if (!differ(in + block, out + block, block_end - block)) continue;
             for (int x = block; x < block_end; x += kTile) {
                 const int n = std::min(kTile, block_end - x);
                 if (!differ(in + x, out + x, n)) continue;
+                int first = x, last = x + n - 1;  // the pixels that differ, at least one
+                while (in[first] == out[first]) ++first;
+                while (in[last] == out[last]) --last;
+                const size_t tile = row_of_tiles + size_t(x / kTile);
+                Box& b = changed_[tile];
+                if (!taken_[tile]) {
+                    taken_[tile] = 1;
+                    b = Box{first, y, last + 1, y + 1};
+                } else {
+                    b.left = std::min(b.left, first);
+                    b.right = std::max(b.right, last + 1);
+                    b.bottom = y + 1;
+                }
                 std::copy_n(in + x, n, out + x);
                 put_pixels(in + x, x, y, n);
-                flags[x / kTile] = 1;
             }
         }
-        band_top_[band] = std::min(band_top_[band], y);
-        band_bottom_[band] = y + 1;
     }
     return any;
 }
 
 int64_t WindowPixels::send_taken(int top) {
-    // A run of noted tiles in a band is one box, over the rows of the band that
-    // changed; a box right under one of the same columns extends it.
-    boxes_.clear();
-    for (size_t band = 0; band < band_top_.size(); ++band) {
-        if (band_top_[band] >= band_bottom_[band]) continue;
-        const uint8_t* flags = taken_.data() + band * size_t(tiles_x_);
+    // A run of noted tiles in a band is one box, around the pixels in them that
+    // changed; the box of the same run of tiles in the band above, when there is
+    // one, grows to take it in.
+    runs_.clear();
+    const int bands = tiles_x_ ? int(taken_.size()) / tiles_x_ : 0;
+    for (int band = 0; band < bands; ++band) {
+        const size_t row_of_tiles = size_t(band) * size_t(tiles_x_);
         for (int tx = 0; tx < tiles_x_;) {
-            if (!flags[tx]) {
+            if (!taken_[row_of_tiles + size_t(tx)]) {
                 ++tx;
                 continue;
             }
-            const int first = tx;
-            while (tx < tiles_x_ && flags[tx]) ++tx;
-            const Box b{first * kTile, band_top_[band], std::min(tx * kTile, width_),
-                        band_bottom_[band]};
-            auto above = std::find_if(boxes_.begin(), boxes_.end(), [&](const Box& a) {
-                return a.left == b.left && a.right == b.right && a.bottom == b.top;
+            Run run{changed_[row_of_tiles + size_t(tx)], tx, tx, band};
+            for (; tx < tiles_x_ && taken_[row_of_tiles + size_t(tx)]; ++tx) {
+                const Box& b = changed_[row_of_tiles + size_t(tx)];
+                run.box = Box{std::min(run.box.left, b.left), std::min(run.box.top, b.top),
+                              std::max(run.box.right, b.right), std::max(run.box.bottom, b.bottom)};
+            }
+            run.end = tx;
+            auto above = std::find_if(runs_.begin(), runs_.end(), [&](const Run& a) {
+                return a.first == run.first && a.end == run.end && a.band == band - 1;
             });
-            if (above != boxes_.end())
-                above->bottom = b.bottom;
-            else
-                boxes_.push_back(b);
+            if (above == runs_.end()) {
+                runs_.push_back(run);
+                continue;
+            }
+            above->box.left = std::min(above->box.left, run.box.left);
+            above->box.right = std::max(above->box.right, run.box.right);
+            above->box.bottom = run.box.bottom;
+            above->band = band;
         }
     }
     int64_t pixels = 0;
-    for (const Box& b : boxes_) {
-        send(top, b);
-        pixels += int64_t(b.right - b.left) * (b.bottom - b.top);
+    for (const Run& r : runs_) {
+        send(top, r.box, &r == &runs_.back());
+        pixels += int64_t(r.box.right - r.box.left) * (r.box.bottom - r.box.top);
     }
     return pixels;
 }
 
-void WindowPixels::send(int top, const Box& b) {
+void WindowPixels::send(int top, const Box& b, bool last) {
     const int k = scale_;
     const int x = b.left * k, y = b.top * k;
     const int w = (b.right - b.left) * k, h = (b.bottom - b.top) * k;
     switch (path_) {
         case PixelPath::Shared:
+            // The server completes the puts in order: the last one's completion
+            // event says that all are done.
             last_put_ = NextRequest(fl_display);
             XShmPutImage(fl_display, fl_window, fl_gc, image_, x, y, x, y + top, unsigned(w),
-                         unsigned(h), False);
+                         unsigned(h), last ? True : False);
             break;
         case PixelPath::Socket:
             XPutImage(fl_display, fl_window, fl_gc, image_, x, y, x, y + top, unsigned(w),
@@ -295,7 +313,7 @@ void WindowPixels::repaint(const Surface& s, int top, int scale, Rect area) {
     // The surface may have changed without a present (a scrolled log window).
     wait_for_server();
     for (int y = t; y < b; ++y) put_pixels(s.row(y) + l, l, y, r - l);
-    send(top, Box{l, t, r, b});
+    send(top, Box{l, t, r, b}, true);
 }
 
 }  // namespace plat::fltk

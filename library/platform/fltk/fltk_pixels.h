@@ -6,17 +6,19 @@
 // always holds what the window's surface holds. A present compares the new frame
 // with the surface (what the window shows) row by row and, inside a changed row,
 // tile by tile (kTile x kTile library pixels); only the tiles that differ are
-// copied, into the surface and straight into the image, and only they are sent,
-// as rectangles that join neighbouring tiles. An unchanged frame costs one
-// comparison and no X request at all. A repaint (the server lost the pixels:
+// copied, into the surface and straight into the image, and only they are sent:
+// a run of them in a band of tiles as one rectangle around the pixels that
+// changed, grown down over the same run in the bands below. An unchanged frame
+// costs one comparison and no X request at all. A repaint (the server lost the pixels:
 // Expose, restore) sends a rectangle whatever was sent before.
 //
 // The image lives in shared memory (MIT-SHM) when the server offers it on a local
 // display and TOVIK_NO_SHM is unset (or 0); otherwise it goes through the socket
 // with XPutImage. Displays that are not 24-bit TrueColor with 32-bit pixels get
-// the image converted by fl_draw_image. The pixels on screen are the same on
-// every path. Before the shared image is written again, the server is waited for
-// only when it may still be reading the last put.
+// the image converted by fl_draw_image. The shared and the socket path put the
+// same pixels on the screen. Before the shared image is written again, the server's completion
+// event for the last put is looked for, and only without it is the server waited
+// for.
 //
 // Lacking: keeping a server's image across a change of the window's size (the
 // image is made anew from the surface, and the resize repaints the window).
@@ -66,13 +68,13 @@ class WindowPixels {
 
   private:
     struct Box {  // library pixels, right and bottom excluded
-        int left, top, right, bottom;
+        int left = 0, top = 0, right = 0, bottom = 0;
     };
 
     bool fit(const Surface& s, int scale);
     void wait_for_server();
     void put_pixels(const uint32_t* in, int x, int y, int n);
-    void send(int top, const Box& b);
+    void send(int top, const Box& b, bool last);
 
     int width_ = 0, height_ = 0, scale_ = 0;  // the surface size and scale the image is for
     XImage* image_ = nullptr;                 // width_ * scale_ x height_ * scale_
@@ -83,12 +85,17 @@ class WindowPixels {
     uint32_t* pixels_ = nullptr;  // the image's pixels: shared memory, or heap_
     PixelPath path_ = PixelPath::Socket;
 
-    // What the last take copied: a flag per tile, and per band of tiles the rows
-    // that changed (band_top_ > band_bottom_ when none did).
+    // What the last take copied: a flag per tile, and where flagged the box of
+    // the tile's pixels that changed; the runs of flagged tiles send_taken sends.
+    struct Run {
+        Box box;
+        int first, end;  // tiles first to end - 1 of the band
+        int band;        // the last band of tiles the run has taken in
+    };
     int tiles_x_ = 0;
     std::vector<uint8_t> taken_;
-    std::vector<int> band_top_, band_bottom_;
-    std::vector<Box> boxes_;
+    std::vector<Box> changed_;
+    std::vector<Run> runs_;
 };
 
 }  // namespace plat::fltk
