@@ -14,7 +14,7 @@
 # TOVIK_DESKTOP_BENCH_RUNS (3) and TOVIK_DESKTOP_BENCH_SECONDS (6) set the runs and
 # the seconds of each measurement.
 set -uo pipefail
-build=${1:-build/bench}
+build=$(cd "${1:-build/bench}" && pwd)
 beetles=$build/beetles
 client=$build/x11_idle_client
 runs=${TOVIK_DESKTOP_BENCH_RUNS:-3}
@@ -79,7 +79,7 @@ wait_gone() {  # pid: up to 5 s, then killed
 # start_game [VAR=VALUE...]: the game in its own directory; sets game and graphics.
 start_game() {
   mkdir -p "$work/game"
-  (cd "$work/game" && exec env "$@" "$OLDPWD/$beetles" >/dev/null 2>"$work/game.err") &
+  (cd "$work/game" && exec env "$@" "$beetles" >/dev/null 2>"$work/game.err") &
   game=$!
   graphics=$(wait_window 'TOVIK Graphics') || { echo "desktop figures: the game did not open: $(tail -n 3 "$work/game.err")"; exit 1; }
   sleep 1

@@ -94,13 +94,6 @@ void convert_row(void* data, int x, int y, int w, uchar* out) {
     }
 }
 
-// Whether the n pixels at a and b differ. The comparison of a whole tile has a
-// fixed length, which the compiler makes a few word compares.
-bool differ(const uint32_t* a, const uint32_t* b, int n) {
-    if (n == kTile) return std::memcmp(a, b, kTile * sizeof(uint32_t)) != 0;
-    return std::memcmp(a, b, size_t(n) * sizeof(uint32_t)) != 0;
-}
-
 }  // namespace
 
 void WindowPixels::release() {
@@ -119,9 +112,7 @@ void WindowPixels::release() {
     heap_.clear();
     pixels_ = nullptr;
     width_ = height_ = scale_ = 0;
-    tiles_x_ = 0;
-    taken_.clear();
-    changed_.clear();
+    tiles_ = ChangedTiles{};
 }
 
 // Makes the image for s at scale when it has another size or none yet, and fills
@@ -160,10 +151,7 @@ bool WindowPixels::fit(const Surface& s, int scale) {
     width_ = s.width;
     height_ = s.height;
     scale_ = scale;
-    tiles_x_ = (width_ + kTile - 1) / kTile;
-    int bands = (height_ + kTile - 1) / kTile;
-    taken_.assign(size_t(tiles_x_) * size_t(bands), 0);
-    changed_.assign(taken_.size(), Box{});
+    size_tiles(tiles_, width_, height_);
     for (int y = 0; y < height_; ++y) put_pixels(s.row(y), 0, y, width_);
     return true;
 }
@@ -198,83 +186,21 @@ bool WindowPixels::take(Surface& shown, const Surface& frame, int w, int h, int 
     w = std::min({w, shown.width, frame.width});
     h = std::min({h, shown.height, frame.height});
     if (w <= 0 || h <= 0 || !fit(shown, scale)) return false;
-    std::fill(taken_.begin(), taken_.end(), uint8_t(0));
-    constexpr int kBlock = 4 * kTile;
-    bool any = false;
-    for (int y = 0; y < h; ++y) {
-        const uint32_t* in = frame.row(y);
-        uint32_t* out = shown.row(y);
-        // Most rows are the same: one comparison each. A row that is not is then
-        // searched in blocks of tiles, and a block that differs tile by tile, all
-        // in the cache by then.
-        if (!differ(in, out, w)) continue;
-        if (!any) wait_for_server();
-        any = true;
-        const size_t row_of_tiles = size_t(y / kTile) * size_t(tiles_x_);
-        for (int block = 0; block < w; block += kBlock) {
-            const int block_end = std::min(block + kBlock, w);
-            if (!differ(in + block, out + block, block_end - block)) continue;
-            for (int x = block; x < block_end; x += kTile) {
-                const int n = std::min(kTile, block_end - x);
-                if (!differ(in + x, out + x, n)) continue;
-                int first = x, last = x + n - 1;  // the pixels that differ, at least one
-                while (in[first] == out[first]) ++first;
-                while (in[last] == out[last]) --last;
-                const size_t tile = row_of_tiles + size_t(x / kTile);
-                Box& b = changed_[tile];
-                if (!taken_[tile]) {
-                    taken_[tile] = 1;
-                    b = Box{first, y, last + 1, y + 1};
-                } else {
-                    b.left = std::min(b.left, first);
-                    b.right = std::max(b.right, last + 1);
-                    b.bottom = y + 1;
-                }
-                std::copy_n(in + x, n, out + x);
-                put_pixels(in + x, x, y, n);
-            }
-        }
-    }
-    return any;
+    bool writing = false;
+    return take_changed_tiles(tiles_, shown, frame, w, h,
+                              [&](const uint32_t* in, int x, int y, int n) {
+                                  if (!writing) wait_for_server();
+                                  writing = true;
+                                  put_pixels(in, x, y, n);
+                              });
 }
 
 int64_t WindowPixels::send_taken(int top) {
-    // A run of noted tiles in a band is one box, around the pixels in them that
-    // changed; the box of the same run of tiles in the band above, when there is
-    // one, grows to take it in.
-    runs_.clear();
-    const int bands = tiles_x_ ? int(taken_.size()) / tiles_x_ : 0;
-    for (int band = 0; band < bands; ++band) {
-        const size_t row_of_tiles = size_t(band) * size_t(tiles_x_);
-        for (int tx = 0; tx < tiles_x_;) {
-            if (!taken_[row_of_tiles + size_t(tx)]) {
-                ++tx;
-                continue;
-            }
-            Run run{changed_[row_of_tiles + size_t(tx)], tx, tx, band};
-            for (; tx < tiles_x_ && taken_[row_of_tiles + size_t(tx)]; ++tx) {
-                const Box& b = changed_[row_of_tiles + size_t(tx)];
-                run.box = Box{std::min(run.box.left, b.left), std::min(run.box.top, b.top),
-                              std::max(run.box.right, b.right), std::max(run.box.bottom, b.bottom)};
-            }
-            run.end = tx;
-            auto above = std::find_if(runs_.begin(), runs_.end(), [&](const Run& a) {
-                return a.first == run.first && a.end == run.end && a.band == band - 1;
-            });
-            if (above == runs_.end()) {
-                runs_.push_back(run);
-                continue;
-            }
-            above->box.left = std::min(above->box.left, run.box.left);
-            above->box.right = std::max(above->box.right, run.box.right);
-            above->box.bottom = run.box.bottom;
-            above->band = band;
-        }
-    }
+    changed_boxes(tiles_, boxes_);
     int64_t pixels = 0;
-    for (const Run& r : runs_) {
-        send(top, r.box, &r == &runs_.back());
-        pixels += int64_t(r.box.right - r.box.left) * (r.box.bottom - r.box.top);
+    for (const Box& b : boxes_) {
+        send(top, b, &b == &boxes_.back());
+        pixels += int64_t(b.right - b.left) * (b.bottom - b.top);
     }
     return pixels;
 }

@@ -4,12 +4,10 @@
 // Implemented: each window keeps the image it sends from, enlarged by the scale
 // factor (pixel replication) and in the server's pixel format, and that image
 // always holds what the window's surface holds. A present compares the new frame
-// with the surface (what the window shows) row by row and, inside a changed row,
-// tile by tile (kTile x kTile library pixels); only the tiles that differ are
-// copied, into the surface and straight into the image, and only they are sent:
-// a run of them in a band of tiles as one rectangle around the pixels that
-// changed, grown down over the same run in the bands below. An unchanged frame
-// costs one comparison and no X request at all. A repaint (the server lost the pixels:
+// with the surface (what the window shows) tile by tile (fltk_tiles.h): only what
+// differs is copied, into the surface and straight into the image, and only the
+// boxes around the changed tiles' pixels are sent. An unchanged frame costs one
+// comparison and no X request at all. A repaint (the server lost the pixels:
 // Expose, restore) sends a rectangle whatever was sent before.
 //
 // The image lives in shared memory (MIT-SHM) when the server offers it on a local
@@ -31,13 +29,11 @@
 #include <vector>
 
 #include "../platform.h"
+#include "fltk_tiles.h"
 
 namespace plat::fltk {
 
 enum class PixelPath { Shared, Socket, Converted };
-
-// The side of the square tiles a present compares and sends, in library pixels.
-constexpr int kTile = 16;
 
 class WindowPixels {
   public:
@@ -67,10 +63,6 @@ class WindowPixels {
     void release();
 
   private:
-    struct Box {  // library pixels, right and bottom excluded
-        int left = 0, top = 0, right = 0, bottom = 0;
-    };
-
     bool fit(const Surface& s, int scale);
     void wait_for_server();
     void put_pixels(const uint32_t* in, int x, int y, int n);
@@ -85,17 +77,8 @@ class WindowPixels {
     uint32_t* pixels_ = nullptr;  // the image's pixels: shared memory, or heap_
     PixelPath path_ = PixelPath::Socket;
 
-    // What the last take copied: a flag per tile, and where flagged the box of
-    // the tile's pixels that changed; the runs of flagged tiles send_taken sends.
-    struct Run {
-        Box box;
-        int first, end;  // tiles first to end - 1 of the band
-        int band;        // the last band of tiles the run has taken in
-    };
-    int tiles_x_ = 0;
-    std::vector<uint8_t> taken_;
-    std::vector<Box> changed_;
-    std::vector<Run> runs_;
+    ChangedTiles tiles_;  // what the last take copied
+    std::vector<Box> boxes_;
 };
 
 }  // namespace plat::fltk
