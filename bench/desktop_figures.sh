@@ -5,11 +5,13 @@
 #   play, each with the X server's CPU over the same seconds, and the game in
 #   play over the idle client (goal: at most 2);
 #   from the game's own count (TOVIK_PRESENT_STATS), the X requests a present of
-#   an unchanged frame makes at the title screen (goal: 0) and the CPU a present
-#   takes at the title screen and in play.
+#   an unchanged frame makes at the title screen (goal: 0), the CPU a present
+#   takes at the title screen and in play, and in play the X requests and the
+#   pixels a present sends.
 # Each figure is measured RUNS times, the runs' parts interleaved so that a change
-# of the machine's load falls on all of them; best and median are printed. CPU is
-# the kernel's count of time on a processor (schedstat), all threads.
+# of the machine's load falls on all of them; best and median are printed, with
+# the load average, since a busy machine makes every figure larger. CPU is the
+# kernel's count of time on a processor (schedstat), all threads.
 #   bench/desktop_figures.sh BUILD_DIR
 # TOVIK_DESKTOP_BENCH_RUNS (3) and TOVIK_DESKTOP_BENCH_SECONDS (6) set the runs and
 # the seconds of each measurement.
