@@ -56,9 +56,10 @@ inline bool differ(const uint32_t* a, const uint32_t* b, int n) {
 }  // namespace tiles_detail
 
 // Brings the top-left w x h of shown up to frame (both at least that large;
-// t sized for shown): every piece of a row that differs is copied into shown and
-// handed to copied(const uint32_t* pixels, int x, int y, int n) first, and its
-// tile noted in t, which holds only this take's changes. Returns whether
+// t sized for shown): every piece of a row that differs (with what lies between
+// the changes of tiles side by side) is handed to copied(const uint32_t* pixels,
+// int x, int y, int n) and then copied into shown, and its tiles noted in t,
+// which holds only this take's changes. Returns whether
 // anything differed; when nothing did, copied was never called.
 template <class Copied>
 bool take_changed_tiles(ChangedTiles& t, Surface& shown, const Surface& frame, int w, int h,
@@ -72,6 +73,13 @@ bool take_changed_tiles(ChangedTiles& t, Surface& shown, const Surface& frame, i
         uint32_t* out = shown.row(y);
         if (!differ(in, out, w)) continue;  // most rows: one comparison
         any = true;
+        // What differs in tiles side by side is copied in one piece.
+        int piece = 0, piece_end = 0, piece_tiles_end = -1;
+        auto copy_piece = [&] {
+            if (piece_end <= piece) return;
+            copied(in + piece, piece, y, piece_end - piece);
+            std::copy(in + piece, in + piece_end, out + piece);
+        };
         const size_t row_of_tiles = size_t(y / kTile) * size_t(t.tiles_x);
         for (int block = 0; block < w; block += kBlock) {
             const int block_end = std::min(block + kBlock, w);
@@ -92,10 +100,15 @@ bool take_changed_tiles(ChangedTiles& t, Surface& shown, const Surface& frame, i
                     b.right = std::max(b.right, last + 1);
                     b.bottom = y + 1;
                 }
-                copied(in + first, first, y, last + 1 - first);
-                std::copy(in + first, in + last + 1, out + first);
+                if (x != piece_tiles_end) {
+                    copy_piece();
+                    piece = first;
+                }
+                piece_end = last + 1;
+                piece_tiles_end = x + n;
             }
         }
+        copy_piece();
     }
     return any;
 }
