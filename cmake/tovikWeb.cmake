@@ -19,6 +19,19 @@ add_library(tovik_web STATIC ${TOVIK_PLATFORM_SOURCES} ${TOVIK_FILES_SOURCES} ${
   library/platform/web/web_atlas.cpp)
 target_include_directories(tovik_web
   PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/library/include>)
+
+# The page's frame hashes are xxh3's (frame_hash.h), compiled from the system's
+# libxxhash header (libxxhash-dev) into the page: the header is copied into this
+# build at configure time, where the browser's compiler finds it apart from the
+# system's other headers.
+find_file(TOVIK_XXHASH_HEADER xxhash.h PATHS /usr/include /usr/local/include
+          NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(NOT TOVIK_XXHASH_HEADER)
+  message(FATAL_ERROR "TOVIK's browser build needs xxhash.h (Debian's libxxhash-dev)")
+endif()
+configure_file(${TOVIK_XXHASH_HEADER} ${CMAKE_CURRENT_BINARY_DIR}/xxhash/xxhash.h COPYONLY)
+target_include_directories(tovik_web PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/xxhash)
+target_compile_definitions(tovik_web PRIVATE XXH_INLINE_ALL)
 add_library(tovik::web ALIAS tovik_web)
 
 # What every page linked with the library needs: the wait suspends the program and
