@@ -1,9 +1,10 @@
 # The libraries under TOVIK, as imported targets, found the same way by the build and by
 # the installed CMake package (tovikConfig.cmake), which needs them for the static
 # libraries. TOVIK_WITH_DESKTOP says whether the desktop library's FLTK and X11 are wanted;
-# TOVIK_WITH_TOOLS, which only TOVIK's own build sets, adds what its programs and tests
-# need besides (libxxhash for the frame hashes). Sets TOVIK_DEPENDENCIES_MISSING to what
-# was not found.
+# TOVIK_WITH_TOOLS and TOVIK_WITH_TESTS, which only TOVIK's own build sets, add what its
+# programs and tests need besides: libxxhash for the frame hashes, libpng for the tests
+# that read PNG files (the libraries write theirs with zlib alone). Sets
+# TOVIK_DEPENDENCIES_MISSING to what was not found.
 #
 # FLTK is found by its header and its library. FLTK's own CMake package, and CMake's
 # FindFLTK module, which loads that package when it finds it, refer to the fluid program,
@@ -12,9 +13,12 @@ set(TOVIK_DEPENDENCIES_MISSING "")
 
 find_package(PkgConfig QUIET)
 if(PKG_CONFIG_FOUND)
-  set(tovik_modules freetype2 fontconfig libpng)
+  set(tovik_modules freetype2 fontconfig zlib)
   if(TOVIK_WITH_TOOLS)
     list(APPEND tovik_modules libxxhash)
+  endif()
+  if(TOVIK_WITH_TESTS)
+    list(APPEND tovik_modules libpng)
   endif()
   foreach(module ${tovik_modules})
     string(TOUPPER "TOVIK_${module}" prefix)
