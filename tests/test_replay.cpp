@@ -332,7 +332,8 @@ TEST_F(ReplayTool, TheGifDecodesWithTheReplaysFramesDelaysAndLastFrame) {
 
 // A frame of more colors than a GIF palette holds (the game never draws one):
 // the 255 most frequent colors are kept exactly, every other pixel takes the
-// nearest kept color, the frame is named, and the file is the same every time.
+// nearest kept color, the frame is named, and the file is the same every time,
+// on any number of threads.
 TEST_F(ReplayTool, AFrameOfMoreThan255ColorsIsReducedToTheMostFrequentAndNearest) {
     // 512 pixels of 300 colors, 0..211 twice and 212..299 once, over a frame of color 0:
     // 299 colors change, so 1..211 and the 44 lowest of the rest by value are kept.
@@ -350,8 +351,9 @@ TEST_F(ReplayTool, AFrameOfMoreThan255ColorsIsReducedToTheMostFrequentAndNearest
             dg = int(a >> 8 & 255) - int(b >> 8 & 255), db = int(a & 255) - int(b & 255);
         return dr * dr + dg * dg + db * db;
     };
+    // a.gif compressed in add itself, b.gif on three threads: the same bytes.
     for (const char* path : {"a.gif", "b.gif"}) {
-        GifWriter gif;
+        GifWriter gif(path[0] == 'a' ? 0 : 3);
         std::string error;
         ASSERT_TRUE(gif.open(path, w, h, &error)) << error;
         ASSERT_TRUE(gif.add(calm.data(), 10, &error)) << error;
