@@ -2,18 +2,22 @@
 // every pixel comes back as it was saved, in a palette PNG of the smallest depth
 // that holds the colors or in RGB beyond 256 colors, and the bytes never vary.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
 
+#include "library_fixture.h"
+#include "picture.h"
 #include "png_encoder.h"
 
 namespace {
+
+using PngEncoder = TempDirectory;
 
 struct Decoded {
     int width = 0, height = 0, depth = 0, color_type = -1;
@@ -21,6 +25,7 @@ struct Decoded {
     std::string error;
 };
 
+// Decodes a PNG with libpng, through a file in the test's directory.
 Decoded decode(const std::vector<uint8_t>& png) {
     Decoded d;
     if (png.size() < 33) {
@@ -29,23 +34,12 @@ Decoded decode(const std::vector<uint8_t>& png) {
     }
     d.depth = png[24];  // IHDR's fields, at their fixed places after the signature
     d.color_type = png[25];
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) {
-        d.error = image.message;
-        return d;
-    }
-    image.format = PNG_FORMAT_BGRA;
-    std::vector<uint32_t> bgra(size_t(image.width) * image.height);
-    if (!png_image_finish_read(&image, nullptr, bgra.data(), 0, nullptr)) {
-        d.error = image.message;
-        png_image_free(&image);
-        return d;
-    }
-    for (uint32_t& p : bgra) p &= 0xFFFFFF;
-    d.width = int(image.width);
-    d.height = int(image.height);
-    d.pixels = std::move(bgra);
+    std::ofstream("decoded.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    test_picture::Picture p = test_picture::read_png("decoded.png", d.error);
+    d.width = p.width;
+    d.height = p.height;
+    d.pixels = std::move(p.pixels);
     return d;
 }
 
@@ -66,7 +60,7 @@ std::vector<uint32_t> masked(std::vector<uint32_t> p) {
     return p;
 }
 
-TEST(PngEncoder, EveryPixelDecodesAsSavedInTheSmallestFormThatHoldsItsColors) {
+TEST_F(PngEncoder, EveryPixelDecodesAsSavedInTheSmallestFormThatHoldsItsColors) {
     struct Case {
         int width, height, colors;
         int depth, color_type;  // 3: palette, 2: RGB
@@ -94,7 +88,7 @@ TEST(PngEncoder, EveryPixelDecodesAsSavedInTheSmallestFormThatHoldsItsColors) {
     }
 }
 
-TEST(PngEncoder, AFrameOfManyColorsSpansSeveralDataChunksAndThreadsGiveTheSameBytes) {
+TEST_F(PngEncoder, AFrameOfManyColorsSpansSeveralDataChunksAndThreadsGiveTheSameBytes) {
     // Colors no run repeats: over a megabyte deflated, in several IDAT chunks.
     const int w = 640, h = 480;
     std::vector<uint32_t> noise(size_t(w) * h);
@@ -135,7 +129,7 @@ TEST(PngEncoder, AFrameOfManyColorsSpansSeveralDataChunksAndThreadsGiveTheSameBy
     EXPECT_EQ(differing, std::vector<int>(4, 0));
 }
 
-TEST(PngEncoder, NoPixelsOrNoSizeIsRefused) {
+TEST_F(PngEncoder, NoPixelsOrNoSizeIsRefused) {
     uint32_t pixel = 0;
     std::vector<uint8_t> png{1, 2, 3};
     for (auto [pixels, w, h] : {std::tuple{&pixel, 0, 1},
