@@ -6,10 +6,12 @@
 // of bare hex lines is the older form, hashed with fnv1a64. --hashes writes the
 // newest algorithm, the first of kFrameHashes; --check reads lists of any.
 //
-// xxh3x8 stands on libxxhash's XXH3_64bits: native builds link the library
-// (pkg-config libxxhash) and take its variant that picks the processor's widest
-// vectors where it has one; the browser build compiles it into this header
-// (XXH_INLINE_ALL).
+// xxh3 is libxxhash's XXH3_64bits: native builds link the library (pkg-config
+// libxxhash) and take its variant that picks the processor's widest vectors where
+// it has one; the browser build compiles it into this header (XXH_INLINE_ALL).
+// It reads the pixels about as fast as they can be read: neither hashing parts
+// of a frame on several threads nor copying the frame for another thread to hash
+// took the replay less time than hashing it where it is.
 #pragma once
 
 #include <xxhash.h>
@@ -49,46 +51,17 @@ inline uint64_t fnv1a64x8(const uint32_t* pixels, size_t count) {
     return h;
 }
 
-// XXH3_64bits of bytes: the same value whichever code computes it.
-inline uint64_t xxh3_64(const void* data, size_t size) {
-#ifdef TOVIK_XXH3_DISPATCH
-    return XXH3_64bits_dispatch(data, size);
-#else
-    return XXH3_64bits(data, size);
-#endif
-}
-
-// xxh3x8: the pixels cut into kXxh3Parts parts of count / kXxh3Parts pixels, the
-// last taking the rest as well (part k runs from xxh3_part_start(count, k) to
-// xxh3_part_start(count, k + 1)); each part's bytes hashed with XXH3_64bits
-// (xxh3_part), then the parts' hashes, as eight 64-bit words, hashed once more
-// with the count as the seed (xxh3_combine). The parts may be hashed on several
-// threads at once (tools/frame_hasher.h); xxh3x8 hashes them one after the
-// other, to the same value.
-//
-// The bytes are the pixels' and the words' as they lie in memory, lowest byte
-// first: a big-endian machine would give other hashes, so it is refused here.
+// XXH3_64bits of the pixels' bytes as they lie in memory: each pixel's four
+// bytes from the lowest (blue, green, red, unused). A big-endian machine would
+// lay them out the other way round and give other hashes, so it is refused here.
 static_assert(std::endian::native == std::endian::little,
-              "xxh3x8 frame hashes are defined on little-endian bytes");
-inline constexpr size_t kXxh3Parts = 8;
-
-inline size_t xxh3_part_start(size_t count, size_t k) {
-    return k >= kXxh3Parts ? count : count / kXxh3Parts * k;
-}
-
-inline uint64_t xxh3_part(const uint32_t* pixels, size_t count, size_t k) {
-    size_t start = xxh3_part_start(count, k), end = xxh3_part_start(count, k + 1);
-    return xxh3_64(pixels + start, (end - start) * sizeof(uint32_t));
-}
-
-inline uint64_t xxh3_combine(const uint64_t (&parts)[kXxh3Parts], size_t count) {
-    return XXH3_64bits_withSeed(parts, sizeof parts, uint64_t(count));
-}
-
-inline uint64_t xxh3x8(const uint32_t* pixels, size_t count) {
-    uint64_t parts[kXxh3Parts];
-    for (size_t k = 0; k < kXxh3Parts; ++k) parts[k] = xxh3_part(pixels, count, k);
-    return xxh3_combine(parts, count);
+              "xxh3 frame hashes are defined on the pixels' little-endian bytes");
+inline uint64_t xxh3(const uint32_t* pixels, size_t count) {
+#ifdef TOVIK_XXH3_DISPATCH
+    return XXH3_64bits_dispatch(pixels, count * sizeof(uint32_t));
+#else
+    return XXH3_64bits(pixels, count * sizeof(uint32_t));
+#endif
 }
 
 struct FrameHash {
@@ -97,7 +70,7 @@ struct FrameHash {
 };
 
 inline constexpr FrameHash kFrameHashes[] = {
-    {"xxh3x8", xxh3x8}, {"fnv1a64x8", fnv1a64x8}, {"fnv1a64", fnv1a64}};
+    {"xxh3", xxh3}, {"fnv1a64x8", fnv1a64x8}, {"fnv1a64", fnv1a64}};
 inline constexpr const FrameHash& kNewestFrameHash = kFrameHashes[0];
 
 // The algorithm of this name, or null.
