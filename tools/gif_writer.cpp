@@ -196,15 +196,26 @@ bool GifWriter::make_frame(const uint32_t* pixels, const uint32_t* before, Box b
     // Plain locals in the loop: a byte store could alias any member.
     uint32_t* const slots = slots_.get();
     uint8_t* out = f.indices.data();
+    spans_.resize(size_t(f.height));
     for (int y = box.top; y < box.bottom; ++y) {
         const uint32_t* row = pixels + size_t(y) * size_t(width_);
         const uint32_t* old = before ? before + size_t(y) * size_t(width_) : nullptr;
+        // Only the row's changed span needs looking at: transparent around it.
+        int left = box.left, right = box.right;
+        if (old) {
+            plat::Span span = plat::changed_span(row + box.left, old + box.left, f.width);
+            left = box.left + std::min(span.left, span.right);
+            right = box.left + span.right;
+        }
+        spans_[size_t(y - box.top)] = {left, right};
+        std::memset(out, kTransparent, size_t(left - box.left));
+        out += left - box.left;
         uint32_t last = 0;
         uint8_t last_place = 0;  // none yet
-        for (int x = box.left; x < box.right; ++x) {
+        for (int x = left; x < right; ++x) {
             // Eight pixels at a time while they are all unchanged, or all the
             // last color: frames are mostly long runs of either.
-            while (x + 8 <= box.right) {
+            while (x + 8 <= right) {
                 uint32_t same_as_old = 0, same_as_last = 0;
                 for (int k = 0; k < 8; ++k) {
                     same_as_old |= old ? old[x + k] ^ row[x + k] : 1;
@@ -222,7 +233,7 @@ bool GifWriter::make_frame(const uint32_t* pixels, const uint32_t* before, Box b
                 out += 8;
                 x += 8;
             }
-            if (x == box.right) break;
+            if (x == right) break;
             const uint32_t c = row[x];
             if (old && old[x] == c) {
                 *out++ = kTransparent;
@@ -240,6 +251,8 @@ bool GifWriter::make_frame(const uint32_t* pixels, const uint32_t* before, Box b
             }
             *out++ = last_place;
         }
+        std::memset(out, kTransparent, size_t(box.right - right));
+        out += box.right - right;
     }
     // The palette in color order.
     const size_t n = colors_.size();
@@ -253,10 +266,12 @@ bool GifWriter::make_frame(const uint32_t* pixels, const uint32_t* before, Box b
         f.lut[order_[i] + 1] = uint8_t(i + 1);
     }
     f.lut[0] = kTransparent;
-    // Every color exact: the frame shows its own pixels.
+    // Every color exact: the frame shows its own pixels, which differ from what
+    // was shown only in the rows' changed spans.
     for (int y = box.top; y < box.bottom; ++y) {
-        size_t at = size_t(y) * size_t(width_) + size_t(box.left);
-        std::memcpy(shown_.data() + at, pixels + at, size_t(f.width) * sizeof(uint32_t));
+        auto [left, right] = spans_[size_t(y - box.top)];
+        size_t at = size_t(y) * size_t(width_) + size_t(left);
+        std::memcpy(shown_.data() + at, pixels + at, size_t(right - left) * sizeof(uint32_t));
     }
     return true;
 }

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct GifFileType;
@@ -66,9 +67,10 @@ class GifWriter {
     // The palette work. A color c is colors_[slots_[c & 0xFFFFFF]] when it was met
     // in the frame being made; the slots of other colors hold anything.
     std::unique_ptr<uint32_t[], Free> slots_;
-    std::vector<uint32_t> colors_;  // the changed pixels' colors, each once
-    std::vector<uint32_t> counts_;  // their pixels, when there are too many to keep
-    std::vector<uint32_t> order_;   // places in colors_, in the palette's order
+    std::vector<uint32_t> colors_;            // the changed pixels' colors, each once
+    std::vector<uint32_t> counts_;            // their pixels, when there are too many to keep
+    std::vector<uint32_t> order_;             // places in colors_, in the palette's order
+    std::vector<std::pair<int, int>> spans_;  // each row's changed pixels, left to right
 
     std::unique_ptr<GifFrame[]> frames_;
     std::unique_ptr<FramePool> pool_;
