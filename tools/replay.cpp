@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_files.h"
 #include "frame_hash.h"
 #include "game_flow.h"
 #include "gif_writer.h"
@@ -379,6 +380,7 @@ struct Replay {
     FILE* hashes = nullptr;
     HashList check;
     std::unique_ptr<GifWriter> gif;
+    std::unique_ptr<FrameFiles> frame_files;
     std::vector<uint32_t> previous_frame;  // for --png-diff
     bool tty_progress = false;
 
@@ -504,12 +506,13 @@ void on_present(const uint32_t* pixels, int width, int height, void* user) {
                      static_cast<unsigned long long>(kNewestFrameHash.hash(pixels, count))) < 0)
         return fail(r, r.options.hashes, reason(errno));
     if (r.check.file) check_frame(r, pixels, width, height);
-    if (!r.options.frames.empty()) {
+    if (r.frame_files) {
         char name[32];
         std::snprintf(name, sizeof name, "/frame_%06ld.png", r.frames);
-        errno = 0;
-        if (!tvh_save_window_png(TVH_GRAPHICS, (r.frames_path + name).c_str()))
-            return fail(r, r.options.frames + name, reason(errno));
+        std::string failed, error;
+        if (!r.frame_files->add(r.frames_path + name, r.options.frames + name, pixels, width,
+                                height, &failed, &error))
+            return fail(r, failed, error);
     }
     if (r.gif) {
         std::string error;
@@ -615,6 +618,7 @@ bool open_outputs(Replay& r) {
             return false;
         }
     }
+    if (!o.frames.empty()) r.frame_files = std::make_unique<FrameFiles>();
     if (!o.gif.empty()) {
         r.gif = std::make_unique<GifWriter>();
         std::string error;
@@ -647,6 +651,13 @@ bool close_outputs(Replay& r) {
             ok = false;
         }
         r.hashes = nullptr;
+    }
+    if (r.frame_files) {
+        std::string failed, error;
+        if (!r.frame_files->finish(&failed, &error)) {
+            if (!r.failed) say("%s: %s", failed.c_str(), error.c_str());
+            ok = false;
+        }
     }
     if (r.gif) {
         std::string error;
