@@ -63,8 +63,7 @@ set(TOVIK_REPLAY_SOURCES
   tools/replay_options.cpp
   tools/replay_run.cpp
   tools/replay_outputs.cpp
-  tools/replay_report.cpp
-  tools/gif_writer.cpp)
+  tools/replay_report.cpp)
 
 # The beetle game, but for its process entry (game/main.cpp).
 set(TOVIK_GAME_SOURCES

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "frame_hash.h"
 #include "gif_writer.h"
 #include "library_fixture.h"
 
@@ -159,7 +160,8 @@ TEST_F(ReplayTool, CheckPassesOnItsOwnHashesAndNamesTheFirstFrameThatDiffers) {
     ASSERT_EQ(replay(kDemo + " --hashes demo.hashes").status, 0);
     std::vector<std::string> demo = hash_lines("demo.hashes");
     ASSERT_GT(demo.size(), 50u);
-    for (const std::string& h : demo) EXPECT_EQ(h.rfind("fnv1a64x8:", 0), 0u) << h;
+    const std::string newest = std::string(kNewestFrameHash.name) + ":";
+    for (const std::string& h : demo) EXPECT_EQ(h.rfind(newest, 0), 0u) << h;
     Result same = replay(kDemo + " --check demo.hashes");
     EXPECT_EQ(same.status, 0) << same.err;
     EXPECT_EQ(same.err, "");
@@ -193,15 +195,14 @@ TEST_F(ReplayTool, CheckPassesOnItsOwnHashesAndNamesTheFirstFrameThatDiffers) {
 
     // A list of another algorithm is never compared with these hashes.
     std::string other = slurp("demo.hashes");
-    for (size_t at = other.find("fnv1a64x8:"); at != std::string::npos;
-         at = other.find("fnv1a64x8:", at))
-        other.replace(at, 10, "sha1:");
+    for (size_t at = other.find(newest); at != std::string::npos; at = other.find(newest, at))
+        other.replace(at, newest.size(), "sha1:");
     std::ofstream("other.hashes") << other;
     Result unknown = replay(kDemo + " --check other.hashes");
     EXPECT_EQ(unknown.status, 1);
     EXPECT_EQ(first_line(unknown.err),
               "tovik-replay: other.hashes:2: not a hash of a known algorithm: sha1:" +
-                  demo[0].substr(10));
+                  demo[0].substr(newest.size()));
 }
 
 // Decodes a PNG into 0x00RRGGBB pixels.
@@ -217,6 +218,53 @@ std::vector<uint32_t> read_png(const std::string& path, int* width, int* height)
     *width = int(image.width);
     *height = int(image.height);
     return pixels;
+}
+
+// Lists of every algorithm, made here from the frames --frames saved, check the
+// replay they were made from and fail at a changed line: the older algorithms'
+// lists keep checking, and --hashes writes the newest as this header defines it.
+TEST_F(ReplayTool, ListsOfEveryAlgorithmCheckAndTheNewestIsWhatHashesWrites) {
+    std::ofstream("s.scr", std::ios::binary) << kSmall;
+    ASSERT_EQ(replay("s.scr --frames frames --hashes own.hashes").status, 0);
+    std::vector<std::vector<uint32_t>> frames;
+    for (int i = 1; i <= 7; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frames/frame_%06d.png", i);
+        int w = 0, h = 0;
+        frames.push_back(read_png(name, &w, &h));
+        ASSERT_EQ(w * h, 601 * 501) << name;
+    }
+    ASSERT_NE(frames[2], frames[3]) << "the changed line below must name another frame";
+    for (const FrameHash& algorithm : kFrameHashes) {
+        const std::string name = algorithm.name;
+        const bool bare = name == "fnv1a64";  // the older form: no format line, no names
+        std::vector<std::string> lines;
+        for (const std::vector<uint32_t>& f : frames) {
+            char hex[17];
+            std::snprintf(hex, sizeof hex, "%016llx",
+                          static_cast<unsigned long long>(algorithm.hash(f.data(), f.size())));
+            lines.push_back(bare ? std::string(hex) : name + ":" + hex);
+        }
+        if (&algorithm == &kNewestFrameHash) {
+            EXPECT_EQ(hash_lines("own.hashes"), lines);
+        }
+        for (bool changed : {false, true}) {
+            std::ofstream list(name + ".hashes");
+            if (!bare) list << "tovik-replay frame hashes 1\n";
+            for (size_t i = 0; i < lines.size(); ++i)
+                list << (changed && i == 3 ? lines[2] : lines[i]) << "\n";
+            list.close();
+            Result r = replay("s.scr --check " + name + ".hashes");
+            EXPECT_EQ(r.status, changed ? 1 : 0) << name << ": " << r.err;
+            if (!changed) {
+                EXPECT_EQ(r.err, "") << name;
+                continue;
+            }
+            std::string want = "tovik-replay: frame 4 differs from line " +
+                               std::to_string(bare ? 4 : 5) + " of " + name + ".hashes";
+            EXPECT_EQ(first_line(r.err).rfind(want, 0), 0u) << name << ": " << r.err;
+        }
+    }
 }
 
 // Draws frame i of a decoded GIF over canvas (the GIF's screen, 0x00RRGGBB),
@@ -284,7 +332,8 @@ TEST_F(ReplayTool, TheGifDecodesWithTheReplaysFramesDelaysAndLastFrame) {
 
 // A frame of more colors than a GIF palette holds (the game never draws one):
 // the 255 most frequent colors are kept exactly, every other pixel takes the
-// nearest kept color, the frame is named, and the file is the same every time.
+// nearest kept color, the frame is named, and the file is the same every time,
+// on any number of threads.
 TEST_F(ReplayTool, AFrameOfMoreThan255ColorsIsReducedToTheMostFrequentAndNearest) {
     // 512 pixels of 300 colors, 0..211 twice and 212..299 once, over a frame of color 0:
     // 299 colors change, so 1..211 and the 44 lowest of the rest by value are kept.
@@ -302,8 +351,9 @@ TEST_F(ReplayTool, AFrameOfMoreThan255ColorsIsReducedToTheMostFrequentAndNearest
             dg = int(a >> 8 & 255) - int(b >> 8 & 255), db = int(a & 255) - int(b & 255);
         return dr * dr + dg * dg + db * db;
     };
+    // a.gif compressed in add itself, b.gif on three threads: the same bytes.
     for (const char* path : {"a.gif", "b.gif"}) {
-        GifWriter gif;
+        GifWriter gif(path[0] == 'a' ? 0 : 3);
         std::string error;
         ASSERT_TRUE(gif.open(path, w, h, &error)) << error;
         ASSERT_TRUE(gif.add(calm.data(), 10, &error)) << error;

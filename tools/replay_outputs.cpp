@@ -120,6 +120,7 @@ bool open_outputs(Outputs& out, const Options& o) {
         if (!make_directory(o.frames)) return false;
         if (holds_frames(o.frames) && !o.force)
             return fail(o.frames, "holds frames already (--force overwrites them)");
+        out.frame_files = std::make_unique<FrameFiles>();
     }
     if (!o.png_diff.empty() && !make_directory(o.png_diff)) return false;
     if (!o.check.empty() && !open_check_list(out, o.check)) return false;
@@ -148,12 +149,13 @@ bool write_frame(Outputs& out, const uint32_t* pixels, const FrameSource& at) {
     }
     // A frame that differs stops the replay, but still reaches the other outputs.
     bool agrees = !out.check.file || check_frame(out, pixels, at);
-    if (!o.frames.empty()) {
+    if (out.frame_files) {
         char name[32];
         std::snprintf(name, sizeof name, "/frame_%06ld.png", at.frame);
-        errno = 0;
-        if (!tvh_save_window_png(TVH_GRAPHICS, (o.frames + name).c_str()))
-            return fail(o.frames + name, reason(errno));
+        std::string failed, error;
+        if (!out.frame_files->add(o.frames + name, o.frames + name, pixels, plat::kDrawingAreaWidth,
+                                  plat::kDrawingAreaHeight, &failed, &error))
+            return fail(failed, error);
     }
     if (out.gif) {
         std::string error;
@@ -188,6 +190,14 @@ bool close_outputs(Outputs& out, bool quiet) {
             ok = false;
         }
         out.hashes = nullptr;
+    }
+    if (out.frame_files) {
+        std::string failed, error;
+        if (!out.frame_files->finish(&failed, &error)) {
+            if (!quiet) say("%s: %s", failed.c_str(), error.c_str());
+            ok = false;
+        }
+        out.frame_files.reset();
     }
     if (out.gif) {
         std::string error;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_files.h"
 #include "gif_writer.h"
 #include "hash_list.h"
 #include "replay_options.h"
@@ -28,6 +29,7 @@ struct Outputs {
     FILE* hashes = nullptr;
     plat::HashList check;
     std::string check_path;
+    std::unique_ptr<FrameFiles> frame_files;  // --frames, saved on several threads
     std::unique_ptr<GifWriter> gif;
     std::vector<uint32_t> previous_frame;  // for --png-diff: the frame before, the last that agreed
 };
