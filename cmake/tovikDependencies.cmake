@@ -1,13 +1,11 @@
 # The libraries under TOVIK, as imported targets, found the same way by the build and by
 # the installed CMake package (tovikConfig.cmake), which needs them for the static
 # libraries: zlib (the PNG output, and the glyph atlases built into the libraries,
-# which are zlib streams), libpng (the headless library reads the frames a check compares
-# with), FLTK and X11 when TOVIK_WITH_DESKTOP says the desktop library's are wanted,
-# FreeType and fontconfig when TOVIK_WITH_GLYPH_TOOLS says tovik-atlas is built (it
-# renders the atlases with them; no library needs them). TOVIK_WITH_FRAME_HASHES, which
-# only TOVIK's own build sets, looks for xxhash.h, whose XXH3 the frame hashes compile
-# in (frame_hash.h): nothing links a library for it. Sets TOVIK_DEPENDENCIES_MISSING to
-# what was not found.
+# which are zlib streams); for the headless library libpng (it reads the frames a check
+# compares with) and libxxhash (the frame hashes' XXH3, frame_hash.h); FLTK and X11 when
+# TOVIK_WITH_DESKTOP says the desktop library's are wanted; FreeType and fontconfig when
+# TOVIK_WITH_GLYPH_TOOLS says tovik-atlas is built (it renders the atlases with them; no
+# library needs them). Sets TOVIK_DEPENDENCIES_MISSING to what was not found.
 #
 # FLTK is found by its header and its library. FLTK's own CMake package, and CMake's
 # FindFLTK module, which loads that package when it finds it, refer to the fluid program,
@@ -16,7 +14,7 @@ set(TOVIK_DEPENDENCIES_MISSING "")
 
 find_package(PkgConfig QUIET)
 if(PKG_CONFIG_FOUND)
-  set(tovik_modules libpng zlib)
+  set(tovik_modules libpng zlib libxxhash)
   if(TOVIK_WITH_GLYPH_TOOLS)
     list(APPEND tovik_modules freetype2 fontconfig)
   endif()
@@ -30,14 +28,6 @@ if(PKG_CONFIG_FOUND)
   endforeach()
 else()
   list(APPEND TOVIK_DEPENDENCIES_MISSING pkg-config)
-endif()
-
-if(TOVIK_WITH_FRAME_HASHES)
-  find_path(TOVIK_XXHASH_INCLUDE_DIR xxhash.h)
-  mark_as_advanced(TOVIK_XXHASH_INCLUDE_DIR)
-  if(NOT TOVIK_XXHASH_INCLUDE_DIR)
-    list(APPEND TOVIK_DEPENDENCIES_MISSING "xxhash.h (libxxhash-dev)")
-  endif()
 endif()
 
 if(TOVIK_WITH_DESKTOP)

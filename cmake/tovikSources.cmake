@@ -7,8 +7,7 @@ set(TOVIK_PLATFORM_SOURCES
   library/platform/windows.cpp
   library/platform/surface.cpp
   library/platform/raster.cpp
-  library/platform/text.cpp
-  library/platform/hash_list.cpp)
+  library/platform/text.cpp)
 
 # The system's files (files.h), chosen like a backend: POSIX on Linux and in the browser.
 set(TOVIK_FILES_SOURCES library/platform/files_posix.cpp)
@@ -47,6 +46,7 @@ set(TOVIK_HEADLESS_LIBRARY_SOURCES
   library/headless/unattended_run.cpp
   library/headless/line_file.cpp
   library/headless/frame_check.cpp
+  library/platform/hash_list.cpp
   library/headless/private_script_run.cpp
   library/headless/process_guard_posix.cpp)
 

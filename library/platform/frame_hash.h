@@ -6,17 +6,25 @@
 // of bare hex lines is the older form, hashed with fnv1a64. --hashes writes the
 // newest algorithm, the first of kFrameHashes; --check reads lists of any.
 //
-// xxh3 is XXH3_64bits, compiled in from the xxhash header (XXH_INLINE_ALL), so that
-// no library has to be linked for it on any platform, the browser's included. It
-// reads the pixels about as fast as they can be read: neither hashing parts of a
-// frame on several threads nor copying the frame for another thread to hash took a
-// replay less time than hashing it where it is.
+// xxh3 is XXH3_64bits. The native builds link libxxhash (TOVIK_XXHASH_LINKED) and take
+// its variant that picks the processor's widest vectors, several times faster than the
+// header's own code compiled for the machine's base instructions; a build without the
+// library (the browser's) compiles the header in (XXH_INLINE_ALL). It reads the pixels
+// about as fast as they can be read: neither hashing parts of a frame on several
+// threads nor copying the frame for another thread to hash took a replay less time
+// than hashing it where it is.
 #pragma once
 
-#ifndef XXH_INLINE_ALL
+#if defined(TOVIK_XXHASH_LINKED) && defined(__x86_64__)
+#include <xxh_x86dispatch.h>
+#define TOVIK_XXH3(data, size) XXH3_64bits_dispatch(data, size)
+#else
+#if !defined(TOVIK_XXHASH_LINKED) && !defined(XXH_INLINE_ALL)
 #define XXH_INLINE_ALL
 #endif
 #include <xxhash.h>
+#define TOVIK_XXH3(data, size) XXH3_64bits(data, size)
+#endif
 
 #include <bit>
 #include <cstddef>
@@ -54,7 +62,7 @@ inline uint64_t fnv1a64x8(const uint32_t* pixels, size_t count) {
 static_assert(std::endian::native == std::endian::little,
               "xxh3 frame hashes are defined on the pixels' little-endian bytes");
 inline uint64_t xxh3(const uint32_t* pixels, size_t count) {
-    return XXH3_64bits(pixels, count * sizeof(uint32_t));
+    return TOVIK_XXH3(pixels, count * sizeof(uint32_t));
 }
 
 struct FrameHash {
