@@ -100,6 +100,14 @@ int open_in_place(const std::string& target, bool empty) {
 
 bool no_file_can_be_made(int error) { return error == EACCES || error == EPERM; }
 
+// A name longer than a directory holds, which no file can be made with.
+bool name_too_long(const std::string& target) {
+    size_t slash = target.rfind('/');
+    if (target.size() - (slash == std::string::npos ? 0 : slash + 1) <= NAME_MAX) return false;
+    errno = ENAMETOOLONG;
+    return true;
+}
+
 }  // namespace
 
 int open_regular(const char* path, Access access) {
@@ -171,11 +179,11 @@ bool check_output(const char* path, OutputPlace* place) {
     if (!examine_output(target, &found, st)) return false;
     *place = OutputPlace::kInPlace;
     if (found == Found::kDevice) return true;
-    std::string temporary;
-    int fd = create_beside(target, 0600, temporary);
-    if (fd >= 0) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
+    if (found == Found::kNew && name_too_long(target)) return false;
+    // Whether a file can be made beside it, asked without making one.
+    size_t slash = target.rfind('/');
+    std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
         *place = OutputPlace::kBeside;
         return true;
     }

@@ -15,24 +15,25 @@
 #include <filesystem>
 #include <string>
 
+#include "../platform/files.h"
 #include "library_state.h"
 
 namespace {
 
 std::string g_record;  // where TOVIK_RECORD records, absolute; kept while recording into it
 
-// Fails now rather than at the first event when FILE cannot be written; leaves no file
-// behind (the recording makes it at its first write, as the Record command does).
+// Fails now rather than at the first event when FILE cannot be written, without ever
+// waiting (a FIFO is refused); leaves no file behind (the recording makes it at its
+// first write, as the Record command does).
 void check_record(const char* path) {
-    std::error_code ec;
-    bool existed = std::filesystem::exists(path, ec);
-    FILE* f = std::fopen(path, "ab");
-    if (!f) {
-        std::string why = std::string("cannot write: ") + std::strerror(errno);
+    plat::files::OutputPlace place;
+    if (!plat::files::check_output(path, &place)) {
+        int error = errno;
+        std::string why = error == EINVAL ? std::string("not a regular file")
+                                          : std::string("cannot write: ") + std::strerror(error);
         environment_refuse("TOVIK_RECORD", path, why.c_str());
     }
-    std::fclose(f);
-    if (!existed) std::remove(path);
+    std::error_code ec;
     g_record = std::filesystem::absolute(path, ec).string();
     if (ec) g_record = path;
 }
