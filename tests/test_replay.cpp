@@ -478,29 +478,40 @@ std::vector<std::string> private_dirs(const fs::path& tmp) {
     return dirs;
 }
 
-TEST_F(ReplayTool, ASignalLeavesNoPrivateDirectoryAndStaleOnesAreRemovedAtStart) {
-    // A long script: runs of ticks with a click after each.
+// A long script, long.scr: runs of ticks with a click after each.
+void write_long_script(int runs) {
     std::ofstream script("long.scr", std::ios::binary);
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < runs; ++i)
         script << "TOVIK_PERIODIC(3);\r\nTOVIK_MOUSE(" << i % 500 - 250 << ", 7);\r\n";
-    script.close();
+}
+
+// Starts the replayer on long.scr in a process of its own, with sig's disposition as a
+// shell leaves it to its job and its private directory in tmp; returns once that
+// directory is made (or after 20 s).
+pid_t start_long_replay(const fs::path& tmp, int sig, void (*disposition)(int)) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::signal(sig, disposition);
+        ::setenv("TMPDIR", tmp.c_str(), 1);
+        ::execl(kReplay.c_str(), kReplay.c_str(), "long.scr", "--quiet",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (child > 0 && private_dirs(tmp).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return child;
+}
+
+TEST_F(ReplayTool, ASignalLeavesNoPrivateDirectoryAndStaleOnesAreRemovedAtStart) {
+    write_long_script(20000);
     fs::path tmp = fs::absolute("tmp");
     fs::create_directory(tmp);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        pid_t child = ::fork();
+        // As a shell's foreground job has it: a signal the replayer inherits ignored stays
+        // ignored, and only one that would end it has its directory removed first.
+        pid_t child = start_long_replay(tmp, sig, SIG_DFL);
         ASSERT_GE(child, 0);
-        if (child == 0) {
-            // As a shell's foreground job has it: a signal the replayer inherits ignored stays
-            // ignored, and only one that would end it has its directory removed first.
-            ::signal(sig, SIG_DFL);
-            ::setenv("TMPDIR", tmp.c_str(), 1);
-            ::execl(kReplay.c_str(), kReplay.c_str(), "long.scr", "--quiet",
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (private_dirs(tmp).empty() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_FALSE(private_dirs(tmp).empty()) << "the replay never made its directory";
         std::this_thread::sleep_for(std::chrono::milliseconds(100));  // well into the replay
         ::kill(child, sig);
@@ -576,24 +587,11 @@ TEST_F(ReplayTool, SignalsInheritedIgnoredStayIgnored) {
 
     // An interrupt ignored, as a shell's background job has it: the replay goes on to
     // its end.
-    std::ofstream script("long.scr", std::ios::binary);
-    for (int i = 0; i < 3000; ++i)
-        script << "TOVIK_PERIODIC(3);\r\nTOVIK_MOUSE(" << i % 500 - 250 << ", 7);\r\n";
-    script.close();
+    write_long_script(3000);
     fs::path tmp = fs::absolute("tmp");
     fs::create_directory(tmp);
-    pid_t child = ::fork();
+    pid_t child = start_long_replay(tmp, SIGINT, SIG_IGN);
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGINT, SIG_IGN);
-        ::setenv("TMPDIR", tmp.c_str(), 1);
-        ::execl(kReplay.c_str(), kReplay.c_str(), "long.scr", "--quiet",
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (private_dirs(tmp).empty() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ::kill(child, SIGINT);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -78,23 +78,16 @@ int unlinkat(int dir, const char* path, int flags) {
     return REAL(unlinkat)(dir, path, flags);
 }
 
-static int opened(int fd, const char* path, int flags) {
-    if (fd >= 0 && (flags & O_CREAT) && temporary_output(path) && asked("output")) fire();
-    return fd;
-}
-
-int open(const char* path, int flags, ...) {
-    va_list args;
-    va_start(args, flags);
-    mode_t mode = (flags & O_CREAT) ? va_arg(args, mode_t) : 0;
-    va_end(args);
-    return opened(REAL(open)(path, flags, mode), path, flags);
-}
-
-int open64(const char* path, int flags, ...) {
-    va_list args;
-    va_start(args, flags);
-    mode_t mode = (flags & O_CREAT) ? va_arg(args, mode_t) : 0;
-    va_end(args);
-    return opened(REAL(open64)(path, flags, mode), path, flags);
-}
+// open and open64 alike: the mode is there only when a file may be made.
+#define OPEN(name)                                                                             \
+    int name(const char* path, int flags, ...) {                                               \
+        va_list args;                                                                          \
+        va_start(args, flags);                                                                 \
+        mode_t mode = (flags & O_CREAT) ? va_arg(args, mode_t) : 0;                            \
+        va_end(args);                                                                          \
+        int fd = REAL(name)(path, flags, mode);                                                \
+        if (fd >= 0 && (flags & O_CREAT) && temporary_output(path) && asked("output")) fire(); \
+        return fd;                                                                             \
+    }
+OPEN(open)
+OPEN(open64)
