@@ -37,13 +37,14 @@ set(TOVIK_LIBRARY_SOURCES
 # The library's side of the headless build, linked into the headless library only:
 # the test interface (tovik_headless.h), the unattended run that the TOVIK_ variables
 # ask for (its values, what it keeps and writes, its text files and its frame
-# comparison), the run from a private copy of a script that it shares with
-# tovik-replay, and that run's guards on a POSIX system.
+# comparison), the outputs that appear only when whole and the run from a private copy
+# of a script, which it shares with tovik-replay, and their guards on a POSIX system.
 set(TOVIK_HEADLESS_LIBRARY_SOURCES
   library/headless/test_interface.cpp
   library/headless/environment_run.cpp
   library/headless/unattended_settings.cpp
   library/headless/unattended_run.cpp
+  library/headless/output_file.cpp
   library/headless/line_file.cpp
   library/headless/frame_check.cpp
   library/platform/hash_list.cpp

@@ -1,5 +1,6 @@
-// The frames of tovik-replay --frames, each saved as a PNG file of its own on
-// the threads of a FramePool, while the replay goes on.
+// The frames of tovik-replay --frames, each saved as a PNG file of its own: encoded
+// on the threads of a FramePool while the replay goes on, then written in order under
+// a temporary name beside its own, which it takes only when whole.
 //
 // The files, their names and their bytes are those that saving each frame in
 // turn would give. A frame that cannot be saved is told as the first that failed
