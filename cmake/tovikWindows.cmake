@@ -60,7 +60,7 @@ file(GLOB tovik_zlib_objects ${tovik_zlib_objects_dir}/*.o)
 set(tovik_atlas_pack ${CMAKE_CURRENT_BINARY_DIR}/glyph-atlases.pack)
 tovik_atlas_pack(${tovik_atlas_pack})
 add_library(tovik_win_common OBJECT ${TOVIK_PLATFORM_SOURCES} library/platform/files_win32.cpp
-  library/platform/surface_png_zlib.cpp ${TOVIK_ATLAS_GLYPH_SOURCES}
+  library/platform/surface_png.cpp ${TOVIK_ATLAS_GLYPH_SOURCES}
   ${TOVIK_BUILTIN_ATLAS_SOURCES} ${tovik_atlas_pack} ${TOVIK_LIBRARY_SOURCES})
 target_compile_definitions(tovik_win_common PRIVATE TOVIK_ATLAS_PACK="${tovik_atlas_pack}")
 set_source_files_properties(${TOVIK_BUILTIN_ATLAS_SOURCES} PROPERTIES OBJECT_DEPENDS ${tovik_atlas_pack})
@@ -71,10 +71,22 @@ add_library(tovik_win_desktop OBJECT ${TOVIK_WIN32_BACKEND_SOURCES}
 # The headless backend and the library's side of it.
 add_library(tovik_win_headless_side OBJECT library/platform/headless/headless_backend.cpp
   ${TOVIK_HEADLESS_LIBRARY_SOURCES})
+# The frame hashes are xxh3's (frame_hash.h), compiled from the system's libxxhash
+# header (libxxhash-dev) into the libraries, as the browser's are: Debian has no
+# libxxhash for mingw-w64. The header is copied into this build, so that the build
+# takes no other header of the system's.
+find_file(TOVIK_XXHASH_HEADER xxhash.h PATHS /usr/include /usr/local/include NO_DEFAULT_PATH
+  NO_CMAKE_FIND_ROOT_PATH)
+if(NOT TOVIK_XXHASH_HEADER)
+  message(FATAL_ERROR "TOVIK's Windows build needs xxhash.h (Debian's libxxhash-dev)")
+endif()
+configure_file(${TOVIK_XXHASH_HEADER} ${CMAKE_CURRENT_BINARY_DIR}/xxhash/xxhash.h COPYONLY)
+set(TOVIK_WIN_XXHASH_INCLUDE ${CMAKE_CURRENT_BINARY_DIR}/xxhash)
+
 foreach(t tovik_win_common tovik_win_desktop tovik_win_headless_side)
   target_include_directories(${t} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/library/include
     ${CMAKE_CURRENT_SOURCE_DIR}/library/src ${CMAKE_CURRENT_SOURCE_DIR}/library/platform
-    ${TOVIK_ZLIB_INCLUDE})
+    ${TOVIK_ZLIB_INCLUDE} ${TOVIK_WIN_XXHASH_INCLUDE})
   # Unicode's narrow names stay off: the Windows code calls the UTF-16 (W) functions by name.
   target_compile_definitions(${t} PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
 endforeach()

@@ -1,27 +1,30 @@
-// A private directory's guards on Windows: a named kernel object for the lock, the
-// console's control handler and the C runtime's signals for the ends that Windows
-// reports to the process, and the kernel's process records for a process that ended.
+// A private directory's and the outputs' guards on Windows: a named kernel object for
+// the lock, the console's control handler and the C runtime's signals for the ends that
+// Windows reports to the process, a lock that the console's handler waits for while a
+// step must not be cut, and the kernel's process records for a process that ended.
 //
 // What the process is told of before it ends: Ctrl+C and Ctrl+Break in its console,
 // its console closed, the user logging off and the system shutting down (the
 // console's control events); abort and a raised SIGTERM; and a crash (a bad memory
 // access, an arithmetic fault, an illegal instruction), which mingw-w64's runtime
-// turns into SIGSEGV, SIGFPE and SIGILL. The guard then removes the file and the
-// directory, says the last words, and lets the end go on as it would have: to the
-// next console handler, in the end the system's; to the runtime's default for a
-// raised signal; and for a crash back to the faulting instruction, which faults again
-// with the runtime's default in place. Ctrl+C and Ctrl+Break are left alone when the
-// program has given the runtime a handler of its own for them (SIGINT, SIGBREAK), and
-// so is a signal it handles or ignores. A process ended outright (TerminateProcess, a
-// debugger, the task manager) hears of nothing: remove_stale takes its directory later.
+// turns into SIGSEGV, SIGFPE and SIGILL. The guard then says the last words, removes
+// or puts in place the outputs being written, removes the file and the directory, and
+// lets the end go on as it would have: to the next console handler, in the end the
+// system's; to the runtime's default for a raised signal; and for a crash back to the
+// faulting instruction, which faults again with the runtime's default in place. Ctrl+C
+// and Ctrl+Break are left alone when the program has given the runtime a handler of
+// its own for them (SIGINT, SIGBREAK), and so is a signal it handles or ignores. A
+// process ended outright (TerminateProcess, a debugger, the task manager) hears of
+// nothing: remove_stale takes its directory later.
 //
-// The console's events come on a thread of their own while the program's thread goes
-// on; the last words may then miss what that thread writes at the same moment.
+// The console's events come on a thread of their own while the program's threads go
+// on: the handler waits while a thread holds the termination signals back
+// (SignalsHeld), and the last words may miss what a thread writes at that moment.
 //
-// The file may still be open in the library when the process is told (a Ctrl+C
-// during a playback): it and its directory then go as the process ends (files_win32.cpp
-// opens files that others may remove), and what the system kept is left to
-// remove_stale.
+// A file may still be open in the library when the process is told (a Ctrl+C during a
+// playback, an output being written): files_win32.cpp opens files that others may
+// rename or remove, so the output is put in place or removed now, and the copy and its
+// directory go as the process ends; what the system kept is left to remove_stale.
 #include <windows.h>
 // After windows.h: the security calls need its types.
 #include <aclapi.h>
@@ -30,6 +33,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -46,6 +50,18 @@ using plat::win32::wide;
 std::wstring g_dir, g_file;
 std::atomic<bool> g_armed{false};
 std::atomic<void (*)()> g_last_words{nullptr};
+
+// The outputs being written: their names are set before armed, and read only while it is.
+struct GuardedOutput {
+    std::wstring temporary, target;
+    bool keep = false;
+    std::atomic<bool> armed{false};
+};
+GuardedOutput g_outputs[8];
+
+// Held shared by a thread that holds the termination signals back, and taken whole by
+// the console's handler before it acts.
+SRWLOCK g_steps = SRWLOCK_INIT;
 
 // Whether the console's Ctrl+C and Ctrl+Break are ours to watch: the runtime's
 // SIGINT and SIGBREAK were at their default when the guard was first armed.
@@ -66,10 +82,17 @@ void remove_guarded() {
                 nullptr);
 }
 
-// What every end does first: the removal, then the last words, once each.
+// What every end does, once each: the last words, the outputs, the copy.
 void at_the_end() {
-    remove_guarded();
     if (void (*last_words)() = g_last_words.exchange(nullptr)) last_words();
+    for (GuardedOutput& o : g_outputs) {
+        if (!o.armed.exchange(false)) continue;
+        if (o.keep)
+            MoveFileExW(o.temporary.c_str(), o.target.c_str(), MOVEFILE_REPLACE_EXISTING);
+        else
+            DeleteFileW(o.temporary.c_str());
+    }
+    remove_guarded();
 }
 
 BOOL WINAPI on_console_event(DWORD event) {
@@ -89,7 +112,11 @@ BOOL WINAPI on_console_event(DWORD event) {
         default:
             break;
     }
-    if (ours) at_the_end();
+    if (ours) {
+        AcquireSRWLockExclusive(&g_steps);  // no step of the program's is cut in two
+        at_the_end();
+        ReleaseSRWLockExclusive(&g_steps);
+    }
     return FALSE;  // not handled: the next handler acts as it would have
 }
 
@@ -243,6 +270,38 @@ void forget_on_fatal_signal() { g_armed = false; }
 void on_fatal_signal_call(void (*last_words)()) {
     g_last_words = last_words;
     catch_ends();
+}
+
+int guard_output(const std::string& temporary, const std::string& target, bool keep) {
+    for (int i = 0; i < int(std::size(g_outputs)); ++i) {
+        GuardedOutput& o = g_outputs[i];
+        if (o.armed) continue;
+        o.temporary = wide(temporary.c_str(), true);
+        o.target = wide(target.c_str(), true);
+        o.keep = keep;
+        o.armed = true;
+        catch_ends();
+        return i;
+    }
+    return -1;
+}
+
+void forget_output(int guard) {
+    if (guard >= 0 && guard < int(std::size(g_outputs))) g_outputs[guard].armed = false;
+}
+
+namespace {
+thread_local int t_holds = 0;
+}  // namespace
+
+// The runtime's signals come on the thread they end (abort, a crash): they are not
+// held back, as on a POSIX system.
+SignalsHeld::SignalsHeld() {
+    if (t_holds++ == 0) AcquireSRWLockShared(&g_steps);
+}
+
+SignalsHeld::~SignalsHeld() {
+    if (--t_holds == 0) ReleaseSRWLockShared(&g_steps);
 }
 
 }  // namespace headless::guard

@@ -6,7 +6,10 @@
 // (_O_NOINHERIT), and every open is binary (_O_BINARY): the script's CR LF line
 // ends are written and read as they are. Temporary files and directories live in
 // the user's temporary directory (GetTempPathW); the runtime's own tmpfile would
-// put its files in the root of the current drive, where a user may not write.
+// put its files in the root of the current drive, where a user may not write. Files
+// opened here may be renamed or removed by others while open (FILE_SHARE_DELETE),
+// as on a POSIX system: an output is renamed onto its target (MoveFileEx), and a guard
+// removes or puts in place what a fatal end leaves.
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -15,6 +18,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "files.h"
@@ -137,6 +141,111 @@ struct PrivateSecurity {
     }
 };
 
+// ---- Outputs -----------------------------------------------------------------
+
+// What an output's target is now.
+enum class Found { kNew, kRegular, kDevice };
+
+// The path a symbolic link (or a junction) at path leads to, as far as it leads; path
+// itself when it is none.
+std::wstring follow_links(const std::wstring& path) {
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return path;
+    HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return path;
+    wchar_t buffer[32768];
+    DWORD n = GetFinalPathNameByHandleW(h, buffer, DWORD(std::size(buffer)), FILE_NAME_NORMALIZED);
+    CloseHandle(h);
+    if (n == 0 || n >= std::size(buffer)) return path;
+    std::wstring final(buffer, n);
+    // "\\?\C:\..." for a drive's path, "\\?\UNC\server\..." for a share's.
+    if (final.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\\\" + final.substr(8);
+    if (final.rfind(L"\\\\?\\", 0) == 0) return final.substr(4);
+    return final;
+}
+
+// Opens what a path names for writing, without making it; a directory is refused.
+HANDLE open_existing_for_writing(const std::wstring& path, DWORD disposition) {
+    return CreateFileW(path.c_str(), GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// What the target is, found by opening it (nothing on Windows waits at an open): a
+// file on a disk, a character device (NUL, a console), or nothing yet. Anything else
+// (a pipe) is EINVAL, a directory EISDIR.
+bool examine_output(const std::wstring& target, Found* found) {
+    DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+            *found = Found::kNew;  // or its directory is missing: making the file says so
+            return true;
+        }
+        // Anything else (a device's name, NUL or CON, a pipe) is known by opening it.
+    } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        errno = EISDIR;
+        return false;
+    }
+    HANDLE h = open_existing_for_writing(target, OPEN_EXISTING);
+    if (h == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        errno = error == ERROR_PIPE_BUSY ? EINVAL : errno_of(error);  // a pipe all in use
+        return false;
+    }
+    DWORD type = GetFileType(h);
+    CloseHandle(h);
+    if (type != FILE_TYPE_DISK && type != FILE_TYPE_CHAR) {
+        errno = EINVAL;
+        return false;
+    }
+    *found = type == FILE_TYPE_DISK ? Found::kRegular : Found::kDevice;
+    return true;
+}
+
+// The directory part of a path, ending in a separator; "" for a name alone.
+std::wstring directory_of(const std::wstring& path) {
+    size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+std::wstring name_of(const std::wstring& path) {
+    size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+// A name longer than a directory holds, which no file can be made with.
+bool name_too_long(const std::wstring& target) {
+    if (name_of(target).size() <= MAX_PATH - 5) return false;  // NTFS: 255 UTF-16 units
+    errno = ENAMETOOLONG;
+    return true;
+}
+
+// A new file in target's directory under a name of its own, ".NAME.PID-UNIQUE.tmp",
+// open for writing; others may rename or remove it meanwhile, as a guard does when a
+// fatal end comes.
+HANDLE create_beside(const std::wstring& target, std::wstring& temporary) {
+    const std::wstring directory = directory_of(target), name = name_of(target).substr(0, 200);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = directory + L"." + name + L"." + unique_suffix() + L".tmp";
+        HANDLE h = CreateFileW(temporary.c_str(), GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) return h;
+        DWORD error = GetLastError();
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+        temporary.clear();
+        SetLastError(error);
+        return INVALID_HANDLE_VALUE;
+    }
+    temporary.clear();
+    SetLastError(ERROR_FILE_EXISTS);
+    return INVALID_HANDLE_VALUE;
+}
+
+bool no_file_can_be_made(DWORD error) { return error == ERROR_ACCESS_DENIED; }
+
 }  // namespace
 
 // Others may remove or rename a file while it is open here, as on a POSIX system
@@ -167,17 +276,6 @@ int open_regular(const char* path, Access access) {
     // Binary, as every descriptor here; the handle is not inherited (no security
     // attributes asked for it).
     return descriptor_of(h, (write ? _O_WRONLY : _O_RDONLY) | _O_BINARY | _O_NOINHERIT);
-}
-
-int create_for_writing(const char* path) {
-    HANDLE h = CreateFileW(wide(path, true).c_str(), GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        set_errno_from_system();
-        return -1;
-    }
-    return descriptor_of(h, _O_WRONLY | _O_BINARY | _O_NOINHERIT);
 }
 
 // The runtime's fstat gives every file the same inode, 0: the kernel's file index
@@ -277,6 +375,102 @@ std::string make_private_directory(const char* prefix) {
     }
     errno = EEXIST;
     return "";
+}
+
+bool check_output(const char* path, OutputPlace* place) {
+    const std::wstring target = follow_links(wide(path, true));
+    Found found;
+    if (!examine_output(target, &found)) return false;
+    *place = OutputPlace::kInPlace;
+    if (found == Found::kDevice) return true;
+    if (found == Found::kNew && name_too_long(target)) return false;
+    // A file can be made beside it when its directory is there: what the directory's
+    // security allows is found when the file is made (open_output then writes a file
+    // that is there in place).
+    const std::wstring directory = directory_of(target);
+    DWORD attributes = GetFileAttributesW(directory.empty() ? L"." : directory.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        *place = OutputPlace::kBeside;
+        return true;
+    }
+    errno = attributes == INVALID_FILE_ATTRIBUTES ? errno_of(GetLastError()) : ENOTDIR;
+    return false;
+}
+
+int open_output(const char* path, Beside& beside) {
+    const std::wstring target = follow_links(wide(path, true));
+    beside = Beside{utf8(target), ""};
+    Found found;
+    if (!examine_output(target, &found)) return -1;
+    HANDLE h = INVALID_HANDLE_VALUE;
+    if (found == Found::kDevice) {
+        h = open_existing_for_writing(target, OPEN_EXISTING);
+    } else {
+        std::wstring temporary;
+        h = create_beside(target, temporary);
+        if (h != INVALID_HANDLE_VALUE) {
+            beside.temporary = utf8(temporary);
+        } else if (found == Found::kRegular && no_file_can_be_made(GetLastError())) {
+            h = open_existing_for_writing(target, TRUNCATE_EXISTING);
+        }
+    }
+    if (h == INVALID_HANDLE_VALUE) {
+        set_errno_from_system();
+        return -1;
+    }
+    int fd = descriptor_of(h, _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+    if (fd < 0 && !beside.temporary.empty()) {
+        DeleteFileW(wide(beside.temporary).c_str());
+        beside.temporary.clear();
+        errno = EMFILE;
+    }
+    return fd;
+}
+
+// A target that another process has open cannot be replaced on Windows (EACCES), even
+// when it lets others remove it: the output then fails, and the caller removes it.
+bool rename_into_place(const Beside& beside) {
+    if (beside.temporary.empty()) return true;
+    if (MoveFileExW(wide(beside.temporary).c_str(), wide(beside.target).c_str(),
+                    MOVEFILE_REPLACE_EXISTING))
+        return true;
+    set_errno_from_system();
+    return false;
+}
+
+bool remove_file(const char* path) {
+    if (DeleteFileW(wide(path, true).c_str())) return true;
+    set_errno_from_system();
+    return false;
+}
+
+// A file's volume and index, through a handle that asks for no access at all.
+bool file_identity(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
+    HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    bool ok = GetFileInformationByHandle(h, &info);
+    CloseHandle(h);
+    return ok;
+}
+
+// Names are compared as Windows compares them: whole paths, without regard to case.
+bool same_file_by_path(const char* a, const char* b) {
+    const std::wstring wa = wide(a, true), wb = wide(b, true);
+    BY_HANDLE_FILE_INFORMATION ia, ib;
+    bool a_is = file_identity(wa, ia), b_is = file_identity(wb, ib);
+    if (a_is || b_is)
+        return a_is && b_is && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+               ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+    auto full = [](const std::wstring& p) {
+        std::wstring out(32768, L'\0');
+        DWORD n = GetFullPathNameW(p.c_str(), DWORD(out.size()), out.data(), nullptr);
+        out.resize(n < out.size() ? n : 0);
+        return follow_links(out);
+    };
+    const std::wstring fa = full(wa), fb = full(wb);
+    return !fa.empty() && CompareStringOrdinal(fa.c_str(), int(fa.size()), fb.c_str(),
+                                               int(fb.size()), TRUE) == CSTR_EQUAL;
 }
 
 }  // namespace plat::files

@@ -1,6 +1,7 @@
 // The system's files on Windows (files_win32.cpp), run under Wine: what is opened,
-// what is refused without waiting, bytes as they are, one file by two names, and
-// temporary files that stay out of the drive's root and vanish when closed.
+// what is refused without waiting, bytes as they are, one file by two names, outputs
+// put in place whole, and temporary files that stay out of the drive's root and vanish
+// when closed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <io.h>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -174,10 +176,93 @@ TEST_F(Files, TheSameFileIsKnownByAnyOfItsNames) {
         ASSERT_GE(a, 0) << c.a;
         ASSERT_GE(b, 0) << c.b;
         EXPECT_EQ(files::same_file(a, b), c.same) << c.a << " and " << c.b;
+        EXPECT_EQ(files::same_file_by_path(path(c.a).c_str(), path(c.b).c_str()), c.same)
+            << c.a << " and " << c.b << " by their paths";
         files::close(a);
         files::close(b);
     }
     EXPECT_FALSE(files::same_file(-1, -1)) << "no descriptor is no file";
+
+    // Names of nothing yet are the same place once whole, whatever their spelling.
+    const Case unmade[] = {
+        {"new", "sub\\..\\NEW", true},
+        {"new", "./new", true},
+        {"new", "newer", false},
+        {"new", "one", false},  // one of the two is a file
+    };
+    for (const Case& c : unmade)
+        EXPECT_EQ(files::same_file_by_path(path(c.a).c_str(), path(c.b).c_str()), c.same)
+            << c.a << " and " << c.b;
+}
+
+// An output goes where check_output says it can, beside its target under a name of its
+// own until it is put in place whole; what cannot take one is refused with its reason.
+TEST_F(Files, OutputsAreWrittenBesideAndPutInPlaceWhole) {
+    fs::create_directory(fs::u8path(path("sub")));
+    make_file("old", "the old bytes");
+    const std::string pipe_name =
+        "\\\\.\\pipe\\tovik-output-test-" + std::to_string(GetCurrentProcessId());
+    HANDLE server = CreateNamedPipeA(pipe_name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 64,
+                                     64, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    struct Case {
+        std::string path;
+        int error;  // 0: it takes an output
+        files::OutputPlace place;
+    };
+    const Case cases[] = {
+        {path("new"), 0, files::OutputPlace::kBeside},
+        {path("old"), 0, files::OutputPlace::kBeside},
+        {"NUL", 0, files::OutputPlace::kInPlace},
+        {path("sub"), EISDIR, {}},
+        {pipe_name, EINVAL, {}},
+        {path("no such directory\\new"), ENOENT, {}},
+    };
+    for (const Case& c : cases) {
+        files::OutputPlace place{};
+        errno = 0;
+        EXPECT_EQ(files::check_output(c.path.c_str(), &place), c.error == 0) << c.path;
+        if (c.error == 0) {
+            EXPECT_EQ(place, c.place) << c.path;
+        } else {
+            EXPECT_EQ(errno, c.error) << c.path << ": " << std::strerror(errno);
+            files::Beside names;
+            EXPECT_EQ(files::open_output(c.path.c_str(), names), -1) << c.path;
+        }
+    }
+    CloseHandle(server);
+
+    // The old file stays whole until the new one is put in place. While another holds
+    // the old one open, Windows lets nobody replace it: the temporary file stays then,
+    // for the caller to remove.
+    files::Beside names;
+    int fd = files::open_output(path("old").c_str(), names);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    EXPECT_EQ(fs::path(fs::u8path(names.target)), fs::path(fs::u8path(path("old"))));
+    EXPECT_EQ(fs::u8path(names.temporary).parent_path(), fs::u8path(dir_));
+    EXPECT_TRUE(files::write_all(fd, "new", 3));
+    EXPECT_TRUE(files::close(fd));
+    int reader = files::open_regular(path("old").c_str(), files::Access::Read);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(read_all(reader), "the old bytes");
+    EXPECT_FALSE(files::rename_into_place(names)) << "the old file, open, was replaced";
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_TRUE(fs::exists(fs::u8path(names.temporary)));
+    files::close(reader);
+    EXPECT_TRUE(files::rename_into_place(names)) << std::strerror(errno);
+    std::ifstream in(fs::u8path(path("old")), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new");
+    in.close();
+    EXPECT_FALSE(fs::exists(fs::u8path(names.temporary)));
+
+    // A device is written where it is; a file removed is gone.
+    fd = files::open_output("NUL", names);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(names.temporary.empty());
+    EXPECT_TRUE(files::close(fd) && files::rename_into_place(names));
+    EXPECT_TRUE(files::remove_file(path("old").c_str()));
+    EXPECT_FALSE(files::remove_file(path("old").c_str()));
+    EXPECT_EQ(errno, ENOENT);
 }
 
 TEST_F(Files, TruncateCutsAndExtends) {

@@ -20,11 +20,13 @@
 //    library pixels and are enlarged by pixel replication, clicks are mapped back
 //    (any screen pixel of a block gives its library pixel), and the screen size
 //    reported is the screen's divided by N.
-//  - Pixels: a window shows its record's surface (fltk_pixels.h). A present sends
-//    only the rows that changed since the last one, or nothing, through shared
-//    memory when the server is local; other changes are damaged and drawn at the
-//    next flush, which every wait makes. Exposed areas are redrawn from the
-//    surface without the window procedure.
+//  - Pixels: a window shows its record's surface (fltk_pixels.h). A present
+//    compares the frame with it and sends only the tiles that changed, through
+//    shared memory when the server is local; an unchanged frame makes no X
+//    request. Other changes are damaged and drawn at the next flush, which every
+//    wait makes. Exposed areas are redrawn from the surface without the window
+//    procedure. With TOVIK_PRESENT_STATS=FILE every present writes a line to FILE
+//    (see present_stats_file), for the desktop benchmarks.
 //  - Menus: the window's menu bar with its popups (fltk_menus.h). Choosing an item
 //    posts Command with its id. Alt with a title's mnemonic letter opens its popup
 //    (Alt+R the Run menu), where a mnemonic letter chooses an item.
@@ -61,6 +63,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -298,6 +301,46 @@ NativeWindow* shown_native_of(WindowRecord& r) {
     return w && !r.minimised && w->shown() ? w : nullptr;
 }
 
+// With TOVIK_PRESENT_STATS=FILE, every present writes one line to FILE: the X
+// requests it made, the CPU time it took in nanoseconds and the library pixels
+// it sent (bench/desktop_figures.sh reads it as it grows). Unset, a present only
+// tests a pointer.
+FILE* present_stats_file() {
+    static FILE* file = [] {
+        const char* path = std::getenv("TOVIK_PRESENT_STATS");
+        FILE* f = path && *path ? std::fopen(path, "w") : nullptr;
+        if (path && *path && !f) std::fprintf(stderr, "tovik: cannot write %s\n", path);
+        if (f) std::setvbuf(f, nullptr, _IOLBF, 0);  // readable while the program runs
+        return f;
+    }();
+    return file;
+}
+
+struct PresentStats {
+    FILE* file = nullptr;
+    unsigned long request = 0;
+    timespec cpu{};
+};
+
+PresentStats start_present_stats() {
+    PresentStats s;
+    s.file = present_stats_file();
+    if (!s.file) return s;
+    if (g_display == DisplayState::Open) s.request = NextRequest(fl_display);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &s.cpu);
+    return s;
+}
+
+void end_present_stats(const PresentStats& s, int64_t pixels_sent) {
+    if (!s.file) return;
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    long long ns = (now.tv_sec - s.cpu.tv_sec) * 1000000000LL + (now.tv_nsec - s.cpu.tv_nsec);
+    unsigned long requests =
+        g_display == DisplayState::Open ? NextRequest(fl_display) - s.request : 0;
+    std::fprintf(s.file, "%lu %lld %lld\n", requests, ns, static_cast<long long>(pixels_sent));
+}
+
 }  // namespace
 }  // namespace fltk
 
@@ -395,14 +438,19 @@ void surface_changed(WindowRecord& r, Rect area) {
 }
 
 void present(WindowRecord& r, const Surface& frame) {
-    copy_surface(r.surface, frame, r.client_width, r.client_height);
-    NativeWindow* w = shown_native_of(r);
-    if (!w) return;
-    w->Fl_Window::make_current();
-    fl_push_clip(0, w->top(), r.surface.width * g_scale, r.surface.height * g_scale);
-    w->pixels.present(r.surface, w->top(), g_scale);
-    fl_pop_clip();
-    XFlush(fl_display);
+    PresentStats stats = start_present_stats();
+    int64_t sent = 0;
+    NativeWindow* w = native_of(r);
+    if (!w) {
+        copy_surface(r.surface, frame, r.client_width, r.client_height);
+    } else if (w->pixels.take(r.surface, frame, r.client_width, r.client_height, g_scale) &&
+               shown_native_of(r)) {
+        // A window that is not on the screen gets its pixels when it is exposed.
+        w->Fl_Window::make_current();
+        sent = w->pixels.send_taken(w->top());
+        XFlush(fl_display);
+    }
+    end_present_stats(stats, sent);
 }
 
 void poll() {
