@@ -1,5 +1,6 @@
 // Files on a POSIX system (Linux, and the browser's emscripten file system).
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +32,16 @@ bool same_file(int a, int b) {
     struct stat sa, sb;
     return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
+}
+
+// flock, not fcntl's record locks: those belong to the process, so that closing
+// any descriptor of the file (the playback's) would drop the recording's lock, and
+// they never stop a second descriptor of the same process.
+bool lock_for_recording(int fd) {
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EINTR) return false;
+    }
 }
 
 bool truncate(int fd, int64_t length) { return ::ftruncate(fd, off_t(length)) == 0; }
