@@ -23,15 +23,16 @@
 //   character, saturated to 32 bits. The second number of 'M' is looked for
 //   after the first one's whole run.
 //
-// Between inputs. A playback that ends by itself keeps its stream open: the
-// next Ctrl+P reads on from it (at the end of the file it only reports the end
-// again), and only the user's stop of a playing script or gx_close, which is
-// called once, last, closes it. A playback stopped in a periodic run (the
-// target stops one at 4096 events) keeps the rest of the run, which only
-// delivering its ticks uses up. So the target does what the user's stop does to
-// the stream (script_close_playback) and drops the rest of the run, through the
-// library's internal header: each input starts as the first playback of a
-// freshly opened library does, and an input that fails fails on its own.
+// Between inputs. A playback that ends at a line it cannot use keeps its stream
+// open: the next Ctrl+P reads on from it (the end of the file closes it, and
+// still tells where the playback ended), and otherwise only the user's stop of a
+// playing script or gx_close, which is called once, last, closes it. A playback
+// stopped in a periodic run (the target stops one at 4096 events) keeps the rest
+// of the run, which only delivering its ticks uses up. So the target does what
+// the user's stop does to the stream (script_close_playback) and drops the rest
+// of the run, through the library's internal header: each input starts as the
+// first playback of a freshly opened library does, and an input that fails fails
+// on its own.
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
