@@ -16,7 +16,6 @@
 // width * height levels, each 0 or 2 to 16. Written again (encode) and read again,
 // it is the same atlas, and writing that once more gives the same bytes. A pack's
 // entry found lies inside the pack. Any difference is printed and aborts.
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,21 +23,14 @@
 #include <vector>
 
 #include "atlas_format.h"
+#include "fuzz_support.h"
+
+extern const char kFuzzTarget[] = "fuzz_atlas";
 
 namespace {
 
 using plat::Face;
 using plat::atlas::Atlas;
-
-[[noreturn]] void fail(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::fprintf(stderr, "fuzz_atlas: ");
-    std::vfprintf(stderr, format, args);
-    std::fprintf(stderr, "\n");
-    va_end(args);
-    std::abort();
-}
 
 uint32_t fnv1a(const uint8_t* p, size_t n) {
     uint32_t h = 2166136261u;

@@ -29,35 +29,24 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "library_state.h"
 #include "tovik.h"
 #include "tovik_headless.h"
 
+extern const char kFuzzTarget[] = "fuzz_record";
+
 namespace {
-
-namespace fs = std::filesystem;
-
-[[noreturn]] void fail(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::fprintf(stderr, "fuzz_record: ");
-    std::vfprintf(stderr, format, args);
-    std::fprintf(stderr, "\n");
-    va_end(args);
-    std::abort();
-}
 
 struct Event {
     int kind = GX_EVENT_PERIODIC;
@@ -305,27 +294,12 @@ void run(std::string_view input) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g.home = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    std::error_code ec;
-    fs::path base = fs::temp_directory_path(ec);
-    if (ec) base = "/tmp";
-    std::string pattern = (base / "tovik-fuzz-record-XXXXXX").string();
-    if (g.home < 0 || !::mkdtemp(pattern.data()))
-        fail("cannot make a private directory %s: %s", pattern.c_str(), std::strerror(errno));
-    g.private_path = pattern;
-    g.private_dir = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (g.private_dir < 0) fail("cannot open %s: %s", pattern.c_str(), std::strerror(errno));
-    std::atexit([] {
-        std::error_code ignored;
-        fs::remove_all(g.private_path, ignored);
-    });
-
-    gx_open(nullptr, nullptr, "", GX_SHOW_NORMAL);
-    tvh_show_frames_in_place(1);
+    g.private_path = private_directory("tovik-fuzz-record-");
+    g.private_dir = ::open(g.private_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (g.home < 0 || g.private_dir < 0)
+        fail("cannot open %s: %s", g.private_path.c_str(), std::strerror(errno));
     tvh_set_stall_handler(on_stall, nullptr);
-    // The log keeps its lines without the log window, whose scrolling would cost
-    // more than the steps.
-    tvh_close_window(TVH_LOG);
-    gx_wait_event(nullptr, nullptr, nullptr);  // takes the close, then the live click
+    open_library_to_drive();
     return 0;
 }
 

@@ -24,32 +24,21 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "hash_list.h"
 #include "replay_options.h"
 
+extern const char kFuzzTarget[] = "fuzz_replay";
+
 namespace {
-
-namespace fs = std::filesystem;
-
-[[noreturn]] void fail(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::fprintf(stderr, "fuzz_replay: ");
-    std::vfprintf(stderr, format, args);
-    std::fprintf(stderr, "\n");
-    va_end(args);
-    std::abort();
-}
 
 std::string g_list;  // the hash list's path, in a private directory
 
@@ -302,18 +291,7 @@ void check_round_trip(std::string_view input) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::error_code ec;
-    fs::path base = fs::temp_directory_path(ec);
-    if (ec) base = "/tmp";
-    std::string pattern = (base / "tovik-fuzz-replay-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        fail("cannot make a private directory: %s", std::strerror(errno));
-    static std::string dir = pattern;
-    g_list = dir + "/list";
-    std::atexit([] {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    });
+    g_list = private_directory("tovik-fuzz-replay-") + "/list";
     return 0;
 }
 

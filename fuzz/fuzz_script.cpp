@@ -41,7 +41,6 @@
 #include <unistd.h>
 
 #include <charconv>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -50,9 +49,12 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "library_state.h"
 #include "tovik.h"
 #include "tovik_headless.h"
+
+extern const char kFuzzTarget[] = "fuzz_script";
 
 namespace {
 
@@ -94,16 +96,6 @@ std::string describe(const Event& e) {
         s += " with x " + std::to_string(e.x) + ", y " + std::to_string(e.y);
     if (e.kind != GX_EVENT_KEY && e.key != 0) s += " with key " + std::to_string(e.key);
     return s;
-}
-
-[[noreturn]] void fail(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::fprintf(stderr, "fuzz_script: ");
-    std::vfprintf(stderr, format, args);
-    std::fprintf(stderr, "\n");
-    va_end(args);
-    std::abort();
 }
 
 // ---- The model ---------------------------------------------------------------
@@ -407,13 +399,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         fail("cannot open %s: %s", pattern.c_str(), std::strerror(errno));
     std::atexit(remove_private_dir);
 
-    gx_open(nullptr, nullptr, "", GX_SHOW_NORMAL);
-    tvh_show_frames_in_place(1);
     tvh_set_idle_hook(on_idle, nullptr);
-    // The log keeps its lines without the log window, whose scrolling would cost
-    // more than a playback.
-    tvh_close_window(TVH_LOG);
-    gx_wait_event(nullptr, nullptr, nullptr);  // takes the close, then the live click
+    open_library_to_drive();
     return 0;
 }
 

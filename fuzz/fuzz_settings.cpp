@@ -27,7 +27,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -39,21 +38,14 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "unattended_settings.h"
+
+extern const char kFuzzTarget[] = "fuzz_settings";
 
 namespace {
 
 namespace fs = std::filesystem;
-
-[[noreturn]] void fail(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::fprintf(stderr, "fuzz_settings: ");
-    std::vfprintf(stderr, format, args);
-    std::fprintf(stderr, "\n");
-    va_end(args);
-    std::abort();
-}
 
 struct Variable {
     const char* name;
@@ -109,13 +101,17 @@ bool good_max_events(std::string_view v, long long& n) {
     return true;
 }
 
-// Digits with at most one point, some digit not 0: a positive number of seconds
-// (short enough that its value is no concern).
+// Digits with at most one point: the form of a number of seconds.
+bool plain_seconds(std::string_view v) {
+    return v.find_first_not_of("0123456789.") == std::string_view::npos &&
+           v.find('.') == v.rfind('.') && v.find_first_of("0123456789") != std::string_view::npos;
+}
+
+// In that form with some digit not 0: a positive number of seconds (short enough
+// that its value is no concern).
 bool good_timeout(std::string_view v) {
-    if (v.empty() || v.size() > 300 || v.find_first_not_of("0123456789.") != std::string_view::npos)
-        return false;
-    if (v.find('.') != v.rfind('.')) return false;
-    return v.find_first_of("123456789") != std::string_view::npos;
+    return v.size() <= 300 && plain_seconds(v) &&
+           v.find_first_of("123456789") != std::string_view::npos;
 }
 
 bool same_settings(const headless::UnattendedSettings& a, const headless::UnattendedSettings& b) {
@@ -157,25 +153,17 @@ void check_good(const headless::UnattendedSettings& s) {
             fail("%s=%s: the path \"%s\", not \"%s\"", v.name, value, p.c_str(), want.c_str());
     }
     if (s.any() != run) fail("any() is %d for this environment", int(s.any()));
+    // The numbers: read as written, or 0 when not set.
     const char* max = lookup("TOVIK_MAX_EVENTS");
+    const bool max_set = max && *max;
     long long n = 0;
-    if (max && *max) {
-        if (!good_max_events(max, n) || s.max_events != n)
-            fail("TOVIK_MAX_EVENTS=%s taken as %lld", max, s.max_events);
-    } else if (s.max_events != 0) {
-        fail("no TOVIK_MAX_EVENTS, yet %lld", s.max_events);
-    }
+    if (max_set ? !good_max_events(max, n) || s.max_events != n : s.max_events != 0)
+        fail("TOVIK_MAX_EVENTS=%s taken as %lld", max_set ? max : "", s.max_events);
     const char* timeout = lookup("TOVIK_TIMEOUT");
-    if (timeout && *timeout) {
-        const std::string_view t = timeout;
-        const bool plain = t.find_first_not_of("0123456789.") == std::string_view::npos &&
-                           t.find('.') == t.rfind('.') &&
-                           t.find_first_of("0123456789") != std::string_view::npos;
-        if (!plain || !(s.timeout > 0) || s.timeout_given != t)
-            fail("TOVIK_TIMEOUT=%s taken as %g", timeout, s.timeout);
-    } else if (s.timeout != 0) {
-        fail("no TOVIK_TIMEOUT, yet %g", s.timeout);
-    }
+    const bool timeout_set = timeout && *timeout;
+    if (timeout_set ? !plain_seconds(timeout) || !(s.timeout > 0) || s.timeout_given != timeout
+                    : s.timeout != 0)
+        fail("TOVIK_TIMEOUT=%s taken as %g", timeout_set ? timeout : "", s.timeout);
     const char* tolerance = lookup("TOVIK_TOLERANCE");
     if (tolerance && *tolerance) {
         const std::string_view t = tolerance;
@@ -211,13 +199,7 @@ void check_refusal(const std::string& line) {
 }
 
 void make_fixture() {
-    std::error_code ec;
-    fs::path base = fs::temp_directory_path(ec);
-    if (ec) base = "/tmp";
-    std::string pattern = (base / "tovik-fuzz-settings-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        fail("cannot make a private directory: %s", std::strerror(errno));
-    g_dir = pattern;
+    g_dir = private_directory("tovik-fuzz-settings-");
     auto write = [](const std::string& name, const std::string& bytes) {
         std::ofstream(g_dir + "/" + name, std::ios::binary) << bytes;
     };
@@ -229,11 +211,8 @@ void make_fixture() {
     write("old-list", "0123456789abcdef\n");
     write("other-list", "tovik-replay frame hashes 1\nmd5:0123\n");
     write("junk", "not a list\n");
+    std::error_code ec;
     fs::create_symlink("nowhere/at/all", g_dir + "/dangling", ec);
-    std::atexit([] {
-        std::error_code ignored;
-        fs::remove_all(g_dir, ignored);
-    });
 }
 
 }  // namespace

@@ -753,62 +753,49 @@ TEST_F(ScriptTest, APlaybackReadsTheFileThatNowHasTheName) {
         fs::remove("TOVIK.SCR");
         write_script(bytes);
     };
+    const std::string kCut = "TOVIK_KBD(1);\r\n??????????\r\nTOVIK_KBD(2);\r\n";
+    auto play_first = [] { EXPECT_EQ(play_until_live(), std::vector<Event>{key(1)}); };
+    auto play_one = [](Event e) {  // what leaves the stream open: Play One, delivering e
+        return [e] {
+            run_command(kCmdPlayOne);
+            EXPECT_EQ(events_until_live(1), std::vector<Event>{e});
+        };
+    };
     const struct {
         const char* what;
         std::string old_file;
         std::function<void()> before;  // what leaves the stream open
-        std::function<void()> change;
-        std::string play;  // Playback or Play One
+        bool removed;                  // else replaced
+        bool play_one;                 // else Playback
         std::vector<Event> events;
         std::vector<std::string> messages;
     } cases[] = {
-        {"after an unrecognised line",
-         "TOVIK_KBD(1);\r\n??????????\r\nTOVIK_KBD(2);\r\n",
-         [] { EXPECT_EQ(play_until_live(), std::vector<Event>{key(1)}); },
-         [&] { replace(kNew); },
-         "P",
-         {key(8), key(9)},
-         {kEof}},
+        {"after an unrecognised line", kCut, play_first, false, false, {key(8), key(9)}, {kEof}},
         {"after Play One in a periodic run",
          "TOVIK_PERIODIC(5);\r\nTOVIK_KBD(2);\r\n",
-         [] {
-             run_command(kCmdPlayOne);
-             EXPECT_EQ(events_until_live(1), std::vector<Event>{kTick});
-         },
-         [&] { replace(kNew); },
-         "P",
+         play_one(kTick),
+         false,
+         false,
          {key(8), key(9)},
          {kEof}},
-        {"Play One after Play One",
-         "TOVIK_KBD(1);\r\nTOVIK_KBD(2);\r\n",
-         [] {
-             run_command(kCmdPlayOne);
-             EXPECT_EQ(events_until_live(1), std::vector<Event>{key(1)});
-         },
-         [&] { replace(kNew); },
-         "O",
-         {key(8)},
-         {}},
-        {"the file removed",
-         "TOVIK_KBD(1);\r\n??????????\r\nTOVIK_KBD(2);\r\n",
-         [] { EXPECT_EQ(play_until_live(), std::vector<Event>{key(1)}); },
-         [] { fs::remove("TOVIK.SCR"); },
-         "P",
-         {},
-         {kNoRead}},
+        {"Play One after Play One", kCut, play_one(key(1)), false, true, {key(8)}, {}},
+        {"the file removed", kCut, play_first, true, false, {}, {kNoRead}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         write_script(c.old_file);
         c.before();
         ASSERT_TRUE(script_playback_open());
-        c.change();
+        if (c.removed)
+            fs::remove("TOVIK.SCR");
+        else
+            replace(kNew);
         gx_log_printf("case");
-        if (c.play == "P") {
-            EXPECT_EQ(play_until_live(), c.events);
-        } else {
+        if (c.play_one) {
             run_command(kCmdPlayOne);
             EXPECT_EQ(events_until_live(1), c.events);
+        } else {
+            EXPECT_EQ(play_until_live(), c.events);
         }
         std::vector<std::string> lines = messages();
         auto after = std::find(lines.rbegin(), lines.rend(), "case").base();
