@@ -1,15 +1,24 @@
-# What `cmake --install` puts in place, and the Debian package `cpack -G DEB` makes of it:
-#   include/tovik.h, include/tovik_headless.h
-#   lib/libtovik.{so,a}, lib/libtovik-headless.{so,a}
-#   lib/pkgconfig/tovik.pc, lib/pkgconfig/tovik-headless.pc
-#   lib/cmake/tovik/   the CMake package: tovik::tovik, tovik::headless (and -static)
-#   bin/beetles, bin/beetles-headless, bin/tovik-replay, share/man/man1/tovik-replay.1
-#                      (with TOVIK_PROGRAMS)
-#   share/doc/tovik/   README, the guide, the licence, the changes, the examples
+# What `cmake --install` puts in place, by component; the Debian packages that
+# `./dev package` makes (cmake/tovikDebian.cmake) hold one component each:
+#   runtime      libtovik1        lib/libtovik.so.1, lib/libtovik-headless.so.1
+#   development  libtovik-dev     include/tovik.h, include/tovik_headless.h,
+#                                 lib/libtovik{,-headless}.{so,a}, lib/pkgconfig/*.pc,
+#                                 lib/cmake/tovik/, share/man/man3/ (tovik(3), a page a call),
+#                                 share/doc/tovik/ (README, the guide, the examples)
+#   programs     tovik            bin/beetles, bin/beetles-headless, bin/tovik-replay,
+#                                 bin/tovik-check, their manual pages
+#   web          libtovik-web-dev bin/tovik-atlas and its manual page; the browser library
+#                                 itself comes from the emscripten build (cmake/tovikWeb.cmake)
 include(CMakePackageConfigHelpers)
 
 set(tovik_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/tovik)
-set(tovik_doc_dir ${CMAKE_INSTALL_DOCDIR})
+# Each Debian package keeps its documentation in share/doc/PACKAGE; a plain install
+# keeps it all in share/doc/tovik.
+if(TOVIK_DEBIAN)
+  set(tovik_doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/libtovik-dev)
+else()
+  set(tovik_doc_dir ${CMAKE_INSTALL_DOCDIR})
+endif()
 
 install(FILES library/include/tovik.h library/include/tovik_headless.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
@@ -17,13 +26,35 @@ install(TARGETS ${TOVIK_LIBRARY_TARGETS} EXPORT tovikTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+# ---- Manual pages --------------------------------------------------------------
+# tovik(3) and a page a call, generated from the headers (cmake/tovikManPages.cmake);
+# the programs' pages are written by hand beside them. Debian's are compressed.
+include(cmake/tovikManPages.cmake)
+tovik_man_pages(${CMAKE_CURRENT_BINARY_DIR}/man)
+install(DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/man/man3 DESTINATION ${CMAKE_INSTALL_MANDIR}
+        COMPONENT development)
+
+# ---- Programs ------------------------------------------------------------------
+# tovik_install_program(TARGET COMPONENT MAN_PAGE): the program in bin/, its page in
+# the section its name ends with.
+function(tovik_install_program target component page)
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${component})
+  get_filename_component(name ${page} NAME)
+  string(REGEX MATCH "[0-9]$" section ${name})
+  tovik_man_page_file(${CMAKE_CURRENT_SOURCE_DIR}/${page} installed)
+  install(FILES ${installed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT ${component})
+endfunction()
 if(TOVIK_PROGRAMS)
-  set(tovik_programs tovik-replay beetles-headless)
+  tovik_install_program(tovik-replay programs tools/tovik-replay.1)
+  tovik_install_program(tovik-check programs tools/tovik-check.1)
+  tovik_install_program(beetles-headless programs game/beetles-headless.6)
   if(TOVIK_DESKTOP)
-    list(APPEND tovik_programs beetles)
+    tovik_install_program(beetles programs game/beetles.6)
   endif()
-  install(TARGETS ${tovik_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
-  install(FILES tools/tovik-replay.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
+endif()
+if(TARGET tovik-atlas)
+  tovik_install_program(tovik-atlas web tools/tovik-atlas.1)
 endif()
 
 # ---- pkg-config --------------------------------------------------------------
@@ -45,13 +76,16 @@ foreach(dir LIBDIR INCLUDEDIR)
     set(tovik_pc_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
   endif()
 endforeach()
-set(tovik_pc_common_requires "libpng zlib")
+# The modules and libraries the pkg-config files name; libtovik-dev depends on the
+# Debian packages that hold them (cmake/tovikDebian.cmake).
+set(tovik_pc_common_requires libpng zlib)
+set(tovik_pc_desktop_requires x11 xext)
 set(tovik_pc_cxx_libs "-lstdc++ -lm")
 function(tovik_pkg_config file name description library requires libs)
   set(pc_name ${name})
   set(pc_description ${description})
   set(pc_library ${library})
-  set(pc_requires_private ${requires})
+  list(JOIN requires " " pc_requires_private)
   set(pc_libs_private ${libs})
   configure_file(${CMAKE_CURRENT_SOURCE_DIR}/cmake/tovik.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${file} @ONLY)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${file}
@@ -62,7 +96,7 @@ tovik_pkg_config(tovik-headless.pc tovik-headless
   "${tovik_pc_common_requires}" "${tovik_pc_cxx_libs}")
 if(TOVIK_DESKTOP)
   tovik_pkg_config(tovik.pc tovik "TOVIK graphics-and-event library, desktop backend" tovik
-    "${tovik_pc_common_requires} x11 xext" "-lfltk ${tovik_pc_cxx_libs}")
+    "${tovik_pc_common_requires};${tovik_pc_desktop_requires}" "-lfltk ${tovik_pc_cxx_libs}")
 endif()
 
 # ---- The CMake package -------------------------------------------------------
@@ -76,29 +110,19 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tovikConfig.cmake ${CMAKE_CURRENT_BINA
         DESTINATION ${tovik_cmake_dir} COMPONENT development)
 
 # ---- Documentation and examples ----------------------------------------------
-install(FILES README.md LICENSE CHANGELOG.md docs/using-tovik.md DESTINATION ${tovik_doc_dir}
-        COMPONENT development)
+install(FILES README.md docs/using-tovik.md docs/checking.md DESTINATION ${tovik_doc_dir} COMPONENT development)
+if(NOT TOVIK_DEBIAN)  # the Debian packages hold them as copyright and changelog.gz
+  install(FILES LICENSE CHANGELOG.md DESTINATION ${tovik_doc_dir} COMPONENT development)
+endif()
 install(FILES examples/hello.c examples/bounce.c examples/notes.c examples/event_log.c
               examples/CMakeLists.txt examples/hello.scr examples/bounce.scr examples/notes.scr
               examples/demo.scr
         DESTINATION ${tovik_doc_dir}/examples COMPONENT development)
+install(FILES examples/checking/catch.c examples/checking/CMakeLists.txt
+        DESTINATION ${tovik_doc_dir}/examples/checking COMPONENT development)
+install(DIRECTORY examples/checking/scripts DESTINATION ${tovik_doc_dir}/examples/checking
+        COMPONENT development FILES_MATCHING PATTERN "*.scr")
 
-# ---- The Debian package (cpack -G DEB, ./dev package) ------------------------
-set(CPACK_PACKAGE_NAME tovik)
-set(CPACK_PACKAGE_VENDOR "The TOVIK developers")
-set(CPACK_PACKAGE_CONTACT "The TOVIK developers <tovik@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION "TOVIK gives a program a fixed drawing window, 24 colors, circles, rectangles, lines and text, a log window, one blocking event call and a Run menu that records and plays back scripts. The package holds the desktop and the headless libraries (shared and static), their headers, pkg-config files and CMake package, the replayer tovik-replay and the beetle game.")
-set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
-# The package holds what the build would install: configure with -DCMAKE_INSTALL_PREFIX=/usr
-# (./dev package does), so that the library directory and the pkg-config files are Debian's.
-set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION libdevel)
-# The runtime dependencies are read off the binaries by dpkg-shlibdeps; the text needs no
-# font package, its glyph atlases are built into the libraries.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "pkg-config, libfltk1.3-dev, libpng-dev, zlib1g-dev")
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-include(CPack)
+if(TOVIK_DEBIAN)
+  include(cmake/tovikDebian.cmake)
+endif()

@@ -164,8 +164,8 @@ fresh() {
   local ctest_time
   ctest_time=$(awk 'sub(/^Total Test time \(real\) = */, "") {print int($0); exit}' "$fresh_logs/test.log")
   local deb_kib
-  deb_kib=$(du -k "$fresh_root"/src/tovik/build/package/*.deb 2>/dev/null | cut -f1)
-  echo "fresh: pass ($figures, of which ctest ${ctest_time:-?} s; the package ${deb_kib:-?} KiB); logs: $fresh_logs"
+  deb_kib=$(du -ck "$fresh_root"/src/tovik/build/package/*.deb 2>/dev/null | tail -n 1 | cut -f1)
+  echo "fresh: pass ($figures, of which ctest ${ctest_time:-?} s; the packages ${deb_kib:-?} KiB); logs: $fresh_logs"
   fresh_refuse_mounts "$fresh_root"
   rm -rf "$fresh_root"
 }

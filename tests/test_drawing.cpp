@@ -538,4 +538,29 @@ TEST_F(DrawingTest, PictureOfEverything) {
         std::string(TOVIK_SOURCE_DIR) + "/tests/pictures/everything.png", "drawing-everything"));
 }
 
+// The guide's picture of where text lands (docs/text-anchor.png): the top-left of the
+// drawing area, two pixels to a pixel. Red rows are the anchor rows of the text beside
+// them; the last line shows a Latin-1 byte and the same letter in UTF-8.
+TEST_F(DrawingTest, TheGuidesPictureOfTextAndItsAnchorRow) {
+    gx_set_logging(0);
+    gx_clear();
+    for (int y : {240, 200, 160}) gx_line(GX_RED, -300, y, 130, y, 1);
+    gx_text(GX_BLACK, -290, 240, 0, "gx_text at y = 240");
+    gx_text(GX_BLUE, -120, 240, 10, "<- anchor row y = 240: the top is cut off");
+    gx_text(GX_BLACK, -290, 200, 0, "gx_text at y = 200\nthe second line");
+    gx_text(GX_BLUE, -120, 200, 10, "<- anchor row y = 200");
+    gx_text(GX_BLACK, -290, 160, 0, "caf\xE9 (Latin-1)  caf\xC3\xA9 (UTF-8)");
+    gx_text(GX_BLUE, -85, 160, 10, "<- y = 160: a glyph a byte");
+    constexpr int kWidth = 430, kHeight = 110, kZoom = 2;
+    std::vector<uint32_t> picture(size_t(kWidth * kZoom) * kHeight * kZoom);
+    const uint32_t* canvas = tvh_canvas_pixels();
+    for (int y = 0; y < kHeight * kZoom; ++y)
+        for (int x = 0; x < kWidth * kZoom; ++x)
+            picture[size_t(y) * kWidth * kZoom + size_t(x)] =
+                canvas[size_t(y / kZoom) * kCanvasWidth + size_t(x / kZoom)];
+    EXPECT_TRUE(test_picture::same_as_stored(
+        picture.data(), kWidth * kZoom, kHeight * kZoom,
+        std::string(TOVIK_SOURCE_DIR) + "/docs/text-anchor.png", "text-anchor"));
+}
+
 }  // namespace

@@ -209,6 +209,80 @@ TEST_F(RecordingIntoAFile, EndingItWritesThePendingPeriodicRun) {
     EXPECT_EQ(file_text("given.scr"), "TOVIK_PERIODIC(4);\r\n");
 }
 
+using PlayingAFile = ScriptDirectory;
+
+TEST_F(PlayingAFile, PlaysItThenTheScriptFileAgainAndItsMessagesNameIt) {
+    write_script("TOVIK_KBD(120);\r\n");
+    std::ofstream("given.scr", std::ios::binary) << "TOVIK_MOUSE(1, 2);\r\nTOVIK_PERIODIC(2);\r\n";
+    const std::string given = (dir_ / "given.scr").string();
+    script_play_from(given.c_str());
+    run_command(kCmdPlayback);
+    EXPECT_TRUE(tvh_menu_checked(kCmdPlayback));
+    EXPECT_EQ(events_until_live(), (std::vector<Event>{mouse(1, 2), kTick, kTick}));
+    EXPECT_FALSE(tvh_menu_checked(kCmdPlayback));
+    EXPECT_EQ(messages().back(), "EOF encountered in script file " + given);
+
+    run_command(kCmdPlayback);  // Ctrl+P: the script file, from its first line
+    EXPECT_EQ(events_until_live(), (std::vector<Event>{key(120)}));
+    EXPECT_EQ(messages().back(), "EOF encountered in script file TOVIK.SCR");
+}
+
+// Paced, a played tick waits for the timer as a live one does; the events are the same.
+TEST_F(PlayingAFile, APacedPlaybackDeliversEachTickAtTheTimersTick) {
+    write_script(
+        "TOVIK_PERIODIC(3);\r\nTOVIK_MOUSE(5, 6);\r\nTOVIK_KBD(97);\r\nTOVIK_PERIODIC(2);\r\n");
+    const std::vector<Event> played{kTick, kTick, kTick, mouse(5, 6), key(97), kTick, kTick};
+    struct Run {
+        std::vector<Event> events;
+        std::vector<int64_t> times;  // the virtual clock at each event
+    };
+    auto play = [&] {
+        run_command(kCmdPlayback);
+        Run r;
+        for (size_t i = 0; i < played.size(); ++i) {
+            r.events.push_back(next_event());
+            r.times.push_back(tvh_now_ms());
+        }
+        script_close();
+        run_command(kCmdPlayback);  // stops it, to start over from the first line
+        return r;
+    };
+    int64_t start = tvh_now_ms();
+    Run full = play();
+    EXPECT_EQ(full.events, played);
+    EXPECT_EQ(full.times, std::vector<int64_t>(played.size(), start)) << "full speed: no wait";
+
+    lib::pace_playback();
+    Run paced = play();
+    EXPECT_EQ(paced.events, played);
+    std::vector<int64_t> ticks;
+    for (int64_t t : {100, 200, 300, 300, 300, 400, 500}) ticks.push_back(start + t);
+    EXPECT_EQ(paced.times, ticks) << "a click and a key come right after the tick before them";
+
+    Run again = play();  // the pacing ended with that playback
+    EXPECT_EQ(again.times, std::vector<int64_t>(played.size(), paced.times.back()));
+}
+
+// Input taken while a played tick waits sets only its own fields, as under any
+// scripted event: the script's events stay as they were recorded.
+TEST_F(PlayingAFile, InputWhileAPacedTickWaitsDoesNotReplaceIt) {
+    write_script("TOVIK_PERIODIC(1);\r\nTOVIK_KBD(98);\r\n");
+    struct Once {
+        bool done = false;
+        static void click(void* self) {
+            auto* o = static_cast<Once*>(self);
+            if (!o->done) tvh_click(310, 240);
+            o->done = true;
+        }
+    } once;
+    tvh_set_idle_hook(Once::click, &once);
+    lib::pace_playback();
+    run_command(kCmdPlayback);
+    EXPECT_EQ(next_event(), (Event{GX_EVENT_PERIODIC, 10, 10, 0}));
+    EXPECT_TRUE(once.done);
+    EXPECT_EQ(next_event(), key(98));
+}
+
 using PlaybackEnd = ScriptDirectory;
 
 TEST_F(PlaybackEnd, TellsWhyAndWhereThePlaybackEndedByItself) {

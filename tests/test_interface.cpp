@@ -31,22 +31,38 @@ TEST_F(Interface, TheRunMenuNamesTheVersionOfTheHeader) {
                           std::to_string(TOVIK_VERSION_MINOR) + "." +
                           std::to_string(TOVIK_VERSION_PATCH);
     EXPECT_EQ(std::string(TOVIK_VERSION), version);
-    EXPECT_EQ(std::string(tvh_menu_item_text(12)), "TOVIK graphics library " + version);
+    EXPECT_EQ(std::string(tvh_menu_item_text(12)).rfind("TOVIK " + version + ": ", 0), 0u)
+        << tvh_menu_item_text(12);
+    EXPECT_NE(std::string(tvh_menu_item_text(14)).find("tovik-" + version + "-win64.zip"),
+              std::string::npos)
+        << tvh_menu_item_text(14);
 }
 
-// The MAC and WINDOWS lines say "see README.md, SECTION": the README has that section.
-TEST_F(Interface, ThePlatformLinesPointAtAReadmeSectionThatExists) {
+// The information lines point at the guide, README sections and files: each exists.
+TEST_F(Interface, TheInformationLinesPointAtPlacesThatExist) {
     const std::string readme = read_file(kSource / "README.md");
     ASSERT_FALSE(readme.empty()) << "cannot read " << kSource / "README.md";
-    for (int index : {13, 14}) {
-        std::string text = tvh_menu_item_text(index);
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(text, m, std::regex("see README\\.md, (.+)$")))
-            << "item " << index + 1 << " is \"" << text
-            << "\", expected it to name a README section";
-        EXPECT_NE(readme.find("\n## " + m[1].str() + "\n"), std::string::npos)
-            << "README.md has no section \"## " << m[1] << "\"";
+    const std::regex section("README\\.md, ([^)]+)\\)"),
+        file("\\b([a-z]+/[a-z-]+\\.md|[A-Z]+\\.md)\\b");
+    int sections = 0, files = 0;
+    for (int index = 12; index < 16; ++index) {
+        const std::string text = tvh_menu_item_text(index);
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), section);
+             it != std::sregex_iterator(); ++it, ++sections)
+            EXPECT_NE(readme.find("\n## " + (*it)[1].str() + "\n"), std::string::npos)
+                << "item " << index + 1 << " (\"" << text << "\") names the README section \""
+                << (*it)[1] << "\", which README.md does not have";
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), file);
+             it != std::sregex_iterator(); ++it, ++files)
+            EXPECT_TRUE(std::filesystem::exists(kSource / (*it)[1].str()))
+                << "item " << index + 1 << " (\"" << text << "\") names " << (*it)[1]
+                << ", which the source tree does not have";
     }
+    EXPECT_GT(sections, 0) << "no information line names a README section";
+    EXPECT_GT(files, 0) << "no information line names a file";
+    EXPECT_NE(std::string(tvh_menu_item_text(12)).find("man tovik, docs/using-tovik.md"),
+              std::string::npos)
+        << "the first information line tells where the guide is";
 }
 
 // The program the README and the guide show is examples/hello.c, byte for byte.

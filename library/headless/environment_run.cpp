@@ -4,9 +4,9 @@
 // The values are read at gx_open, where a bad one ends the process before the
 // program runs. TOVIK_PLAY plays a private copy of the script (private_script_run.h);
 // with no script, a wait that can never end gets a quit instead of ending the process.
-// What the run keeps and writes is unattended_run.h's; this file ends the process when
-// the run asks for it (a frame that differs, an output that failed, a limit reached),
-// and at the program's own end writes everything and removes the private copy, on
+// TOVIK_PACE=recorded paces that playback. What the run keeps and writes is unattended_run.h's;
+// this file ends the process when the run asks for it (a frame that differs, an output that failed,
+// a limit reached), and at the program's own end writes everything and removes the private copy, on
 // every way out: the program's exit, a limit, a fatal signal.
 //
 // TOVIK_TIMEOUT is watched on a thread of its own, on the wall clock, so that a program
@@ -179,11 +179,12 @@ const char* lookup(const char* name) { return std::getenv(name); }
 
 const char* environment_speaker() { return "tovik headless"; }
 
-void environment_backend_open(const EnvironmentAsked& asked) {
-    if (plat::headless::driven_by_hooks()) return;
+bool environment_backend_open(const EnvironmentAsked& asked) {
+    if (plat::headless::driven_by_hooks()) return true;  // TOVIK_PLAY is not for such a program
     std::string error = headless::read_unattended_settings(g_settings, lookup);
     bool wanted = g_settings.any() || asked.record;
     if (error.empty() && !g_settings.play.empty()) error = start_play();
+    if (error.empty() && asked.pace) lib::pace_playback();
     if (error.empty() && wanted) error = headless::open_unattended_run(g_settings);
     if (!error.empty()) {
         headless::end_private_script_run();
@@ -191,7 +192,7 @@ void environment_backend_open(const EnvironmentAsked& asked) {
         std::fflush(nullptr);
         std::exit(1);
     }
-    if (!wanted) return;
+    if (!wanted) return true;
     if (g_settings.play.empty()) plat::headless::set_stall_handler(quit_when_stalled, nullptr);
     headless::observe_presents(on_present);
     // The frames are read as they are presented, so the window may show the canvas
@@ -203,6 +204,7 @@ void environment_backend_open(const EnvironmentAsked& asked) {
     headless::guard::on_fatal_signal_call(on_fatal_signal);
     std::atexit(finish_at_exit);
     if (g_settings.timeout > 0) std::thread(watch_time, g_settings.timeout).detach();
+    return true;
 }
 
 void environment_event_delivered(int kind) {

@@ -35,6 +35,9 @@ void on_idle(void*) {
         lib::post_playback_command();
         return;
     }
+    // A paced playback waits for a timer tick here: the script goes on, and the clock
+    // moves on to the tick.
+    if (!g_run.ended && lib::playback_on()) return;
     if (!g_run.ended) {
         g_run.ended = true;
         if (g_run.hooks.ended) g_run.hooks.ended(g_run.hooks.user);

@@ -4,9 +4,10 @@
 // The copy lies alone in a new directory that only this user can enter, in the
 // system's temporary directory, and the library reads it as its script file, so the
 // user's own TOVIK.SCR is never read nor written. The first wait that would block
-// gets the Playback command, as Ctrl+P at that moment would; a playing script never
-// lets a wait block, so the next wait that would block comes once the script has
-// ended (or its playback was stopped): from then on every such wait gets a quit.
+// gets the Playback command, as Ctrl+P at that moment would; a playing script lets a
+// wait block only for the timer tick of a paced periodic event (lib::pace_playback),
+// so the next other wait that would block comes once the script has ended (or its
+// playback was stopped): from then on every such wait gets a quit.
 // The directory is removed by end_private_script_run, and when the process ends by
 // a fatal signal; one left by a process killed outright is removed by the next run
 // that uses the same prefix.

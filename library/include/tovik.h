@@ -9,7 +9,11 @@
  * events to the script file "TOVIK.SCR" or plays it back.
  *
  * Every call is made from the one thread that called gx_open. No call stops the
- * program: bad arguments are repaired and reported as a line in the log window.
+ * program (but gx_open, where its windows cannot be shown): bad arguments are
+ * repaired and reported as a line in the log window. A call made before gx_open does
+ * nothing but say so in one line on stderr, "tovik: CALL called before gx_open, which
+ * must come first: WHAT" ("tovik headless: ..." in the headless library), where WHAT
+ * is what its contract below tells.
  *
  * A whole program:
  *
@@ -71,10 +75,15 @@ extern "C" {
  * that have them: the window classes are registered only when previous_instance
  * is NULL; instance, command_line and show_command are not used. The canvas starts
  * black: clear it first (gx_clear). The run mode starts halted: no ticks arrive
- * until gx_animate(GX_ANIMATE_RUN) or the Run menu's Animate. Returns 1. */
+ * until gx_animate(GX_ANIMATE_RUN) or the Run menu's Animate. A second call opens
+ * nothing new and logs "gx_open called again: the library is open already; nothing
+ * new is opened". Where no window can be shown (the desktop library without an X
+ * display) it writes "tovik: cannot open the display NAME: ..." on stderr and ends
+ * the program with exit status 1. Returns 1. */
 int gx_open(void* instance, void* previous_instance, const char* command_line, int show_command);
 
-/* Releases the window's drawing and closes the script file. Call once, last. Returns 1. */
+/* Releases the window's drawing and closes the script file. Call once, last. Before
+ * gx_open: "there is nothing to close". Returns 1. */
 int gx_close(void);
 
 /* ------------------------------------------------------------------------- */
@@ -84,7 +93,8 @@ int gx_close(void);
 /* Appends one printf-formatted line to the log (the last 25 are kept) and shows it
  * at the bottom of the log window. Output is cut to 1023 characters. Returns the
  * number of characters formatted after the cut, so at most 1023 (negative when the
- * format itself fails). Only after gx_open. */
+ * format itself fails). Before gx_open: "nothing is logged", and 0. A NULL format
+ * logs "gx_log_printf with a NULL format: nothing to log" instead, and returns 0. */
 int gx_log_printf(const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))
@@ -92,8 +102,9 @@ int gx_log_printf(const char* format, ...)
     ;
 
 /* Switches the call log (one line per drawing call) on or off and sets the Run
- * menu's Logging check mark; on also shows a hidden log window. Logging starts on.
- * Returns 0 before gx_open, else 1. */
+ * menu's Logging check mark; on also shows a hidden log window (a minimised one stays
+ * minimised; one the user closed is gone for the run, its lines still kept). Logging
+ * starts on. Before gx_open: "logging is not changed", and 0. Returns 1. */
 int gx_set_logging(int on);
 
 /* ------------------------------------------------------------------------- */
@@ -147,7 +158,7 @@ enum {
 /* All drawing goes into the canvas and reaches the screen at the next gx_wait_event.
  * Points are library coordinates: device pixel = (cx + x, cy - y). Each call returns
  * 1, logs a repair message for each bad argument, and describes itself in the log
- * while logging is on. */
+ * while logging is on. Before gx_open each draws nothing: "nothing is drawn". */
 
 /* Filled disc of the radius centred on (x, y); a negative radius is negated. */
 int gx_circle(int color, int x, int y, int radius);
@@ -161,14 +172,20 @@ int gx_rectangle(int color, int x1, int y1, int x2, int y2, int width);
 int gx_line(int color, int x1, int y1, int x2, int y2, int width);
 
 /* Text whose first line's cell lies directly above the row of (x, y), left edge at
- * x; lines after a newline follow below, the second starting on the row of y.
- * point_size is the character height in pixels, 0 the default (a 16-pixel cell);
- * negative sizes are negated, sizes above 127 drawn at 127. */
+ * x: it covers the rows y + 1 to y + the cell height (16 at the default size), so a
+ * first line shows whole only where that stays within GX_VISIBLE_Y_MAX. Lines after
+ * a newline follow below, the second starting on the row of y. point_size is the
+ * character height in pixels, 0 the default (a 16-pixel cell); negative sizes are
+ * negated, sizes above 127 drawn at 127. Each byte is one glyph, read as Latin-1:
+ * UTF-8 text shows two glyphs for each accented letter ("\xC3\xA9", UTF-8 for an e
+ * with an acute accent, as the two glyphs A-tilde and the copyright sign). A NULL text
+ * draws nothing and logs "gx_text with a NULL text: nothing to draw". */
 int gx_text(int color, int x, int y, int point_size, const char* text);
 
 /* gx_text of the printf-formatted text (cut to 1023 characters). Returns the
  * number of characters formatted after the cut, so at most 1023 (0 when the format
- * itself fails). */
+ * itself fails, and before gx_open). A NULL format draws nothing and logs
+ * "gx_printf_text with a NULL format: nothing to draw". */
 int gx_printf_text(int color, int x, int y, int point_size, const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 5, 6)))
@@ -211,16 +228,21 @@ typedef enum {
 /* Blocks until the next event and returns its kind. x and y (library coordinates)
  * and key (the character's byte) are 0 unless a click or character set them. Any
  * output pointer may be NULL. While a script plays, events come from it; while
- * recording, every delivered event is written to it. */
+ * recording, every delivered event is written to it. Before gx_open: "it returns
+ * GX_EVENT_QUIT at once", with x, y and key 0. */
 EventKind gx_wait_event(int* x, int* y, char* key);
 
 #define GX_ANIMATE_HALT 0 /* no periodic events */
 #define GX_ANIMATE_STEP 1 /* one periodic event at the next tick */
 #define GX_ANIMATE_RUN 2  /* a periodic event every tick */
-#define GX_ANIMATE_QUIT 5 /* every later wait returns GX_EVENT_QUIT */
+#define GX_ANIMATE_QUIT 5 /* every later wait returns GX_EVENT_QUIT (see below) */
 
 /* Changes the run mode, which gx_open sets to halted; any other value changes
- * nothing. Returns 0 before gx_open, else 1. */
+ * nothing. GX_ANIMATE_QUIT leaves the mode as it is: every later wait still waits
+ * until an event ends it (a click, a character, a tick while animating or stepping, a
+ * scripted event), then returns GX_EVENT_QUIT in its place, with that event's x, y
+ * and key; a halted program's wait still waits for a click or a key. Before gx_open:
+ * "the run mode is not changed", and 0. Returns 1. */
 int gx_animate(int mode);
 
 #ifdef __cplusplus

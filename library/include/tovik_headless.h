@@ -69,6 +69,11 @@
  *                          pending periodic run is written when the program calls
  *                          gx_close or ends. Ctrl+R stops it as any recording; a
  *                          later Ctrl+R records into TOVIK.SCR as usual.
+ *   TOVIK_PACE=recorded    (every library; needs TOVIK_PLAY) each periodic event the
+ *                          script plays waits for the frame timer's tick, as a live one
+ *                          does: here on the virtual clock, so the frames are the same.
+ *                          The desktop library plays TOVIK_PLAY from the first wait too,
+ *                          from FILE itself, and then goes on with live input.
  *
  * On a limit (TOVIK_MAX_EVENTS, TOVIK_TIMEOUT) everything so far is written (the last
  * frame is the last one shown; the lists and logs are complete up to it) and the

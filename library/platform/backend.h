@@ -54,6 +54,9 @@ namespace backend {
 
 // Called by the queue for timer deadlines (set_timer, peek, wait) and by now_ms.
 int64_t now_ms();
+// Null when the backend can show windows; otherwise why not, in one line. Called by
+// windows_unavailable, which the library's open calls first.
+const char* windows_unavailable();
 // Called by screen_size, which the library's open calls once.
 Extent screen_size();
 

@@ -124,6 +124,11 @@ enum class WindowStyle {
 constexpr int kDrawingAreaWidth = 601;
 constexpr int kDrawingAreaHeight = 501;
 
+// Why no window can be shown at all (the desktop backend found no display), as one
+// line for the user, or null when windows can be shown. The backend only reports
+// it; the library's open, which calls this first, decides what the program does.
+const char* windows_unavailable();
+
 // Called by the library's open for both classes, before it creates the windows
 // (unless a previous instance is given). Registering a name again replaces its
 // procedure.

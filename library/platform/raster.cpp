@@ -46,11 +46,26 @@ constexpr i64 kCacheMax = 512;
 // - a long run (a whole surface, a wide rectangle) takes the string store, which
 //   fills at the speed of memset: the game's full-canvas field takes 2.4 times
 //   as long with the compiler's vectorised loop, and 1.2 times with wmemset;
+//   in wasm with bulk memory (the browser), where memcpy is one instruction that
+//   the engine runs as the machine's own memmove, a very long run fills its first
+//   kCopiedBlock pixels with the loop and copies them on, which the page's
+//   replay of the game shows to be faster than the vectorised loop over the run;
 // - a run of 4 to 32 pixels, a row of a disc, takes 16-byte copies from both
 //   ends: the plain loop makes the frame's circles 19 % slower (5 % of the
 //   normal frame, 8 % of the squashed one).
-// Anything else takes the plain loop.
+// Anything else takes the plain loop, which the compiler vectorises.
 inline void fill_pixels(uint32_t* p, i64 n, Color c) {
+#if defined(__wasm_bulk_memory__)
+    constexpr i64 kCopiedBlock = 2048;  // 8 KiB: the copies read it from the first-level cache
+    if (n >= 2 * kCopiedBlock) {
+        for (i64 i = 0; i < kCopiedBlock; ++i) p[i] = c;
+        i64 done = kCopiedBlock;
+        for (; done + kCopiedBlock <= n; done += kCopiedBlock)
+            std::memcpy(p + done, p, size_t(kCopiedBlock) * sizeof *p);
+        std::memcpy(p + done, p, size_t(n - done) * sizeof *p);
+        return;
+    }
+#endif
 #if defined(__x86_64__)
     constexpr i64 kLongRun = 256;  // runs from this many pixels on take the string store
     if (n >= kLongRun) {           // pairs of pixels from an 8-byte boundary

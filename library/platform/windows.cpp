@@ -87,6 +87,8 @@ Rect client_rect(WindowId w) {
 
 Extent screen_size() { return backend::screen_size(); }
 
+const char* windows_unavailable() { return backend::windows_unavailable(); }
+
 void destroy_window(WindowId w) {
     WindowRecord* r = live(w);
     if (!r) return;

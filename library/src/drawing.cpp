@@ -44,6 +44,7 @@ const ColorEntry ColorTable[GX_COLOR_COUNT] = {
 namespace {
 
 constexpr int kMaxPointSize = 127;
+constexpr const char* kNothingDrawn = "nothing is drawn";
 
 int negated(int v) { return v == INT_MIN ? INT_MAX : -v; }
 
@@ -145,6 +146,7 @@ void gx_render(const DrawRecord& r) {
 extern "C" {
 
 int gx_circle(int color, int x, int y, int radius) {
+    if (called_before_open("gx_circle", kNothingDrawn)) return 1;
     color = gx_check_color(color);
     radius = repair_negative(radius, "Radius of %d not possible, using radius %d\n");
     log_call("%s circle at (%d,%d), radius %d\n", ColorTable[color].name, x, y, radius);
@@ -159,6 +161,7 @@ int gx_circle(int color, int x, int y, int radius) {
 }
 
 int gx_rectangle(int color, int x1, int y1, int x2, int y2, int width) {
+    if (called_before_open("gx_rectangle", kNothingDrawn)) return 1;
     if (x1 > x2) {
         int t = x1;
         x1 = x2;
@@ -188,6 +191,7 @@ int gx_rectangle(int color, int x1, int y1, int x2, int y2, int width) {
 }
 
 int gx_line(int color, int x1, int y1, int x2, int y2, int width) {
+    if (called_before_open("gx_line", kNothingDrawn)) return 1;
     width = repair_negative(width, "Width of %d not possible, using width %d\n");
     color = gx_check_color(color);
     log_call("%s line from (%d,%d) to (%d,%d), width %d\n", ColorTable[color].name, x1, y1, x2, y2,
@@ -204,13 +208,17 @@ int gx_line(int color, int x1, int y1, int x2, int y2, int width) {
 }
 
 int gx_text(int color, int x, int y, int point_size, const char* text) {
+    if (called_before_open("gx_text", kNothingDrawn)) return 1;
     point_size = repair_negative(point_size, "ptsize of %d not possible, using ptsize %d\n");
     if (point_size > kMaxPointSize) {
         gx_log_printf("ptsize of %d not possible, using ptsize %d\n", point_size, kMaxPointSize);
         point_size = kMaxPointSize;
     }
     color = gx_check_color(color);
-    if (!text) text = "";
+    if (!text) {
+        gx_log_printf("gx_text with a NULL text: nothing to draw\n");
+        text = "";
+    }
     log_call("%s text at (%d,%d), \"%s\"\n", ColorTable[color].name, x, y, text);
     const size_t length = std::strlen(text);
     char* copy = static_cast<char*>(std::malloc(length + 1));
@@ -230,10 +238,13 @@ int gx_text(int color, int x, int y, int point_size, const char* text) {
 }
 
 int gx_printf_text(int color, int x, int y, int point_size, const char* format, ...) {
+    if (called_before_open("gx_printf_text", kNothingDrawn)) return 0;
     char buffer[kFormatBuffer];
     int count = 0;
     buffer[0] = '\0';
-    if (format) {
+    if (!format) {
+        gx_log_printf("gx_printf_text with a NULL format: nothing to draw\n");
+    } else {
         va_list args;
         va_start(args, format);
         count = format_cut(buffer, format, args);
@@ -244,6 +255,7 @@ int gx_printf_text(int color, int x, int y, int point_size, const char* format, 
 }
 
 int gx_clear(void) {
+    if (called_before_open("gx_clear", kNothingDrawn)) return 1;
     log_call("Clearing the graphics window\n");
     // White inside a one-pixel black frame, in device coordinates.
     plat::draw_rectangle(g_canvas.canvas, {0, 0, kCanvasWidth, kCanvasHeight},

@@ -2,11 +2,15 @@
 //
 // The part every library links (environment_run.cpp): TOVIK_RECORD records every
 // delivered event from the first wait into a file, as the Record command at gx_open
-// would, but into that file. The backend's part, chosen when linking as a backend is:
-// the headless library's (library/headless/environment_run.cpp) runs a program
-// unattended (TOVIK_PLAY, TOVIK_LAST_FRAME, the frame lists and checks, the logs, the
-// limits: tovik_headless.h documents them); the desktop and browser libraries'
-// (environment_run_none.cpp) reads nothing.
+// would, but into that file; TOVIK_PLAY plays a script from the first wait, as the
+// Playback command at that moment would, but from that file, and the program then goes
+// on with live input; TOVIK_PACE=recorded paces that playback (lib::pace_playback). The
+// backend's part, chosen when linking as a backend is: the headless library's
+// (library/headless/environment_run.cpp) runs a program unattended and plays TOVIK_PLAY
+// its own way (from a private copy, with a quit at the script's end; TOVIK_LAST_FRAME,
+// the frame lists and checks, the logs, the limits: tovik_headless.h documents them);
+// the desktop and browser libraries' (environment_run_none.cpp) reads nothing and
+// leaves TOVIK_PLAY to the common part.
 //
 // A value that is bad ends the process at gx_open, before the program runs, with one
 // line on stderr that names the variable and why, and exit status 1.
@@ -20,6 +24,9 @@ void environment_run_open();
 // gx_close, before it closes the script streams: a TOVIK_RECORD recording still on is
 // stopped there (its pending periodic run written).
 void environment_run_close();
+// gx_wait_event, at the start of every wait: the first one starts the common part's
+// TOVIK_PLAY playback.
+void environment_wait_begins();
 
 // The observers, defined by the backend's part. Each does nothing unless a variable
 // asks for it, and each may end the process (a check that failed, a limit reached),
@@ -42,11 +49,15 @@ void environment_call_line(const char* text);
 // What the part every library links was asked for, handed to the backend's part.
 struct EnvironmentAsked {
     bool record = false;  // TOVIK_RECORD
+    bool play = false;    // TOVIK_PLAY (its file not yet looked at)
+    bool pace = false;    // TOVIK_PACE=recorded (only with TOVIK_PLAY)
 };
 // The backend's part of environment_run_open, after the common part's values were
 // checked and before its recording starts. Ends the process as environment_run_open
-// says when one of its own values is bad.
-void environment_backend_open(const EnvironmentAsked& asked);
+// says when one of its own values is bad. Returns true when it deals with TOVIK_PLAY
+// and TOVIK_PACE itself (it checks the script, plays it and paces it, or deliberately
+// does not); false leaves them to the common part.
+bool environment_backend_open(const EnvironmentAsked& asked);
 
 // Ends the TOVIK_RECORD recording if it still runs: stops it as the Record command
 // would, writing the pending periodic run. For the backend's part, before it ends the

@@ -5,7 +5,8 @@
 // input handlers and Run commands act), then presents the canvas. The wait blocks
 // in the platform only when nothing but a message can move it on: no script is
 // playing or requested, and either a periodic tick is armed (a timer tick or
-// input ends the block) or the animation is halted (only input does).
+// input ends the block) or the animation is halted (only input does). A paced
+// playback's periodic event is armed as a live tick is.
 #include <cstdlib>
 
 #include "environment_run.h"
@@ -78,21 +79,40 @@ bool gx_pump_one(bool may_block, bool timer_ends_block) {
 }
 
 extern "C" EventKind gx_wait_event(int* x_out, int* y_out, char* key_out) {
+    if (called_before_open("gx_wait_event", "it returns GX_EVENT_QUIT at once")) {
+        if (x_out) *x_out = 0;
+        if (y_out) *y_out = 0;
+        if (key_out) *key_out = 0;
+        return GX_EVENT_QUIT;
+    }
+    environment_wait_begins();
     g_pending.kind = GX_EVENT_NONE;
     g_pending.key = 0;
     g_pending.y = 0;
     g_pending.x = 0;
+    // A paced playback's periodic event waits for the timer's tick as an armed live one
+    // does; until then the script is not read further.
+    bool played_tick = false;
     for (;;) {
         if (g_pending.kind != GX_EVENT_NONE &&
             (g_pending.kind != GX_EVENT_PERIODIC || g_run.timer_fired))
             break;
-        bool scripted = script_has_events();
+        bool scripted = script_has_events() && !played_tick;
         bool armed = g_pending.kind == GX_EVENT_PERIODIC;
         bool halted = !g_run.animating && !g_run.step_requested;
         if (gx_pump_one(!scripted && (armed || halted), armed)) break;
-        // A play-one request is used up here, in the pass whose command made it, and a
-        // playback that ends has been stopped by the script module.
-        if (script_take_event()) break;
+        if (played_tick) {
+            // The played event stays the one delivered: a click or character taken
+            // meanwhile sets only its own fields, as under any scripted event.
+            g_pending.kind = GX_EVENT_PERIODIC;
+        } else if (script_take_event()) {
+            // A play-one request is used up here, in the pass whose command made it, and
+            // a playback that ends has been stopped by the script module.
+            if (!script_event_waits_for_tick()) break;
+            played_tick = true;
+            g_run.timer_fired = false;  // as arming clears it: an earlier tick does not count
+            continue;
+        }
         if (!g_run.animating && !g_run.step_requested) continue;
         if (g_pending.kind == GX_EVENT_NONE) {
             g_pending.kind = GX_EVENT_PERIODIC;
@@ -111,6 +131,7 @@ extern "C" EventKind gx_wait_event(int* x_out, int* y_out, char* key_out) {
 }
 
 extern "C" int gx_animate(int mode) {
+    if (called_before_open("gx_animate", "the run mode is not changed")) return 0;
     if (g_canvas.graphics == plat::kNoWindow) return 0;
     switch (mode) {
         case GX_ANIMATE_HALT:

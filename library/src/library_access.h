@@ -68,6 +68,15 @@ struct PlaybackEnd {
 };
 PlaybackEnd playback_end();
 
+// Whether a playback is on (the Playback item's check mark).
+bool playback_on();
+
+// Paces the playback now on, or else the next one to start: each periodic event it plays
+// is delivered at the frame timer's next tick, as a live tick is, instead of at once;
+// a click or key comes as soon as the event before it has. The playback's end or stop
+// ends the pacing: a later playback plays at full speed again.
+void pace_playback();
+
 // Closes both script streams without writing a pending run; from then on the
 // script file is opened at path (kept alive by the caller) instead of
 // kScriptFileName in the current directory. NULL restores the usual file.

@@ -44,10 +44,16 @@ struct CanvasState {
     bool dirty = true;       // the canvas holds changes not yet shown
     plat::MenuId run_menu = 0;
     bool window_context = false;  // held from gx_open to gx_close
+    bool opened = false;          // gx_open has run: the library opens once
 };
 extern CanvasState g_canvas;
 
 intptr_t graphics_window_proc(const plat::Message& m);
+// The check at the start of every public call but gx_open: before gx_open, one line on
+// stderr, "SPEAKER: CALL called before gx_open, which must come first: WHAT" (the log
+// does not exist yet), and true: the call then does nothing and returns what its
+// contract gives before gx_open. False once the library is open.
+bool called_before_open(const char* call, const char* what);
 
 // ---------------------------------------------------------------------------
 // Message log (message_log.cpp)
@@ -148,8 +154,10 @@ struct ScriptState {
     bool playing = false;
     bool play_one = false;
     ScriptReader reader;
-    int32_t play_run = 0;       // periodic events still to replay from the last periodic line
-    lib::PlaybackEnd play_end;  // how the playback last ended by itself
+    int32_t play_run = 0;             // periodic events still to replay from the last periodic line
+    lib::PlaybackEnd play_end;        // how the playback last ended by itself
+    const char* play_from = nullptr;  // the file of script_play_from's playback, while it lasts
+    bool paced = false;  // each played periodic event waits for a timer tick (lib::pace_playback)
 };
 extern ScriptState g_script;
 
@@ -172,10 +180,18 @@ void script_write_event(int kind, int32_t x, int32_t y, int8_t key);
 
 // The Playback command's start: sets the playing flag and checks the item.
 void script_start_playback();
-// Ends a playback: clears the playing flag and the play-one request and removes
-// the check mark; the stream stays where it is (the reader closes it at the end
-// of the file).
+// Ends a playback: clears the playing flag, the play-one request and the pacing, and
+// removes the check mark; the stream stays where it is (the reader closes it at the end
+// of the file), unless it was script_play_from's, which is closed: the next playback
+// reads the script file again.
 void script_stop_playback();
+// The next playback reads path (kept alive by the caller) instead of the script file,
+// until it ends or is stopped; its messages name path. A playback in progress is
+// stopped first. The Playback command then starts it.
+void script_play_from(const char* path);
+// Whether the event the script has just given is a periodic one that waits for the
+// frame timer's tick (a paced playback, lib::pace_playback).
+bool script_event_waits_for_tick();
 // The user stops a playback: closes its stream, so the next one starts over.
 void script_close_playback();
 // The Play One command: the wait takes exactly one event from the script.

@@ -80,6 +80,12 @@ int format_cut(char (&buffer)[kFormatBuffer], const char* format, va_list args) 
 }
 
 extern "C" int gx_log_printf(const char* format, ...) {
+    if (called_before_open("gx_log_printf", "nothing is logged")) return 0;
+    if (!format) {
+        char line[] = "gx_log_printf with a NULL format: nothing to log\n";
+        log_append(line);
+        return 0;
+    }
     char buffer[kFormatBuffer];
     va_list args;
     va_start(args, format);
@@ -90,6 +96,7 @@ extern "C" int gx_log_printf(const char* format, ...) {
 }
 
 extern "C" int gx_set_logging(int on) {
+    if (called_before_open("gx_set_logging", "logging is not changed")) return 0;
     if (g_canvas.graphics == plat::kNoWindow) return 0;
     g_log.logging = on != 0;
     plat::check_menu_item(g_canvas.run_menu, kCmdLogging, g_log.logging);

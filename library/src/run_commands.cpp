@@ -3,7 +3,9 @@
 
 namespace {
 
-// The information lines cannot be chosen.
+// The information lines cannot be chosen: the version and where the guide is, what
+// serves on a Mac, where the Windows build lies, and where the changes of each version
+// are told.
 constexpr RunMenuEntry kRunMenu[] = {
     {"&Animate", kCmdAnimate, 0, 'A'},
     {"&Halt animation", kCmdHalt, 0, 'H'},
@@ -17,10 +19,12 @@ constexpr RunMenuEntry kRunMenu[] = {
     {"", 0, plat::kMenuSeparator, 0},
     {"&Quit", kCmdQuit, 0, 'Q'},
     {"", 0, plat::kMenuSeparator, 0},
-    {"TOVIK graphics library " TOVIK_VERSION, kCmdInfo, plat::kMenuGrayed, 0},
-    {"MAC: no build yet; see README.md, Other platforms", kCmdInfo, plat::kMenuGrayed, 0},
-    {"WINDOWS: no build yet; see README.md, Other platforms", kCmdInfo, plat::kMenuGrayed, 0},
-    {"UPDATES: the project's repository and issues", kCmdInfo, plat::kMenuGrayed, 0},
+    {"TOVIK " TOVIK_VERSION ": man tovik, docs/using-tovik.md", kCmdInfo, plat::kMenuGrayed, 0},
+    {"MAC: the web pages, in any browser (README.md, In the browser)", kCmdInfo, plat::kMenuGrayed,
+     0},
+    {"WINDOWS: build/windows/tovik-" TOVIK_VERSION "-win64.zip (./dev windows)", kCmdInfo,
+     plat::kMenuGrayed, 0},
+    {"UPDATES: CHANGELOG.md lists each version's changes", kCmdInfo, plat::kMenuGrayed, 0},
 };
 
 void toggle_logging() {

@@ -5,10 +5,11 @@
 // (the playback's stream) and script_recorder (the recording's stream).
 //
 // The script file is "TOVIK.SCR" in the current directory (lib::use_script_file
-// moves it). Recording and playback each open it on first use; this module's one
-// rule decides how they share it while both have it open. A playback reads the
-// file the script file's name names when it starts: a stream left open on a file
-// since replaced is dropped.
+// moves it; script_play_from and script_record_into give one playback or recording a
+// file of its own). Recording and playback each open it on first use; this module's
+// one rule decides how they share it while both have it open. A playback reads the
+// file its name names when it starts: a stream left open on a file since replaced
+// is dropped.
 #include "../platform/files.h"
 #include "script_streams.h"
 
@@ -27,14 +28,15 @@ void show_playing(bool on) {
 }
 
 // A stream left open (by a line that ended a playback, or by Play One) on a file
-// that the script file's name no longer names, since another file was saved or
+// that the playback's file name no longer names, since another file was saved or
 // loaded in its place, is closed with the rest of its periodic run: the next read
 // opens the new file from its start. A stream on the file itself, or on the
 // private copy of one that a recording emptied, stays where it stands.
 void drop_replaced_file() {
     const int reader = script_reader_file();
     if (reader < 0) return;
-    const int now = plat::files::open_regular(g_script_path, plat::files::Access::Read);
+    const char* path = g_script.play_from ? g_script.play_from : g_script_path;
+    const int now = plat::files::open_regular(path, plat::files::Access::Read);
     const bool same = now >= 0 && plat::files::same_file(reader, now);
     if (now >= 0) plat::files::close(now);
     if (same) return;
@@ -72,7 +74,21 @@ void script_start_playback() {
 void script_stop_playback() {
     show_playing(false);
     g_script.play_one = false;
+    g_script.paced = false;
+    if (g_script.play_from) {  // its file is done with: the next playback reads the script file
+        script_reader_close();
+        g_script.play_from = nullptr;
+        g_script.play_run = 0;
+    }
 }
+
+void script_play_from(const char* path) {
+    if (g_script.playing) script_stop_playback();
+    script_reader_close();
+    g_script.play_from = path;
+}
+
+bool script_event_waits_for_tick() { return g_script.paced && g_pending.kind == GX_EVENT_PERIODIC; }
 
 void script_close_playback() { script_reader_close(); }
 
@@ -101,6 +117,10 @@ lib::ScriptPosition lib::script_position() {
 }
 
 lib::PlaybackEnd lib::playback_end() { return g_script.play_end; }
+
+bool lib::playback_on() { return g_script.playing; }
+
+void lib::pace_playback() { g_script.paced = true; }
 
 void lib::use_script_file(const char* path) {
     script_close();

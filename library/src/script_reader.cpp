@@ -91,10 +91,14 @@ void read_piece(ScriptReader& r, ScriptLine& line) {
     line.complete = true;  // a full piece: the rest of the line follows as the next piece
 }
 
+// The playback's file, and the name its messages give.
+const char* playback_path() { return g_script.play_from ? g_script.play_from : script_file_path(); }
+const char* playback_name() { return g_script.play_from ? g_script.play_from : kScriptFileName; }
+
 bool open_reader() {
-    int fd = files::open_regular(script_file_path(), files::Access::Read);
+    int fd = files::open_regular(playback_path(), files::Access::Read);
     if (fd < 0) {
-        gx_log_printf("Cannot open script file %s for reading\n", kScriptFileName);
+        gx_log_printf("Cannot open script file %s for reading\n", playback_name());
         return false;
     }
     ScriptReader& r = g_script.reader;
@@ -150,7 +154,7 @@ int script_read_event() {
     do read_piece(g_script.reader, line);
     while (line.complete && line.newline && line.length == 0);
     if (line.error) {
-        gx_log_printf("Cannot read script file %s: %s\n", kScriptFileName,
+        gx_log_printf("Cannot read script file %s: %s\n", playback_name(),
                       std::strerror(line.error));
         ended(lib::PlaybackEnd::kReadError, line.error);
         script_reader_close();  // nothing more can be read from it; the next use opens the file
@@ -158,7 +162,7 @@ int script_read_event() {
         return 0;
     }
     if (!line.complete) {
-        gx_log_printf("EOF encountered in script file %s\n", kScriptFileName);
+        gx_log_printf("EOF encountered in script file %s\n", playback_name());
         ended(line.length > 0 ? lib::PlaybackEnd::kUnfinishedLine : lib::PlaybackEnd::kEndOfFile);
         script_reader_close();
         g_script.reader.ended_closed = true;

@@ -2,6 +2,8 @@
 // the frame timer; and the graphics window's procedure, which hands input to the
 // event wait and the Run commands. The calls go one way: those modules read this
 // one's record (g_canvas) but call nothing here.
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "environment_run.h"
@@ -68,11 +70,29 @@ intptr_t graphics_window_proc(const plat::Message& m) {
     }
 }
 
+bool called_before_open(const char* call, const char* what) {
+    if (g_canvas.opened) return false;
+    std::fprintf(stderr, "%s: %s called before gx_open, which must come first: %s\n",
+                 environment_speaker(), call, what);
+    return true;
+}
+
 extern "C" int gx_open(void* instance, void* previous_instance, const char* command_line,
                        int show_command) {
     (void)instance;
     (void)command_line;
     (void)show_command;
+    if (g_canvas.opened) {
+        gx_log_printf("gx_open called again: the library is open already; nothing new is opened\n");
+        return 1;
+    }
+    // A program whose windows cannot be shown cannot run as asked: it ends here.
+    if (const char* why = plat::windows_unavailable()) {
+        std::fprintf(stderr, "%s: %s\n", environment_speaker(), why);
+        std::fflush(nullptr);
+        std::exit(1);
+    }
+    g_canvas.opened = true;
     if (previous_instance == nullptr) {
         plat::register_class(kGraphicsClass, graphics_window_proc);
         plat::register_class(kLogClass, log_window_proc);
@@ -99,6 +119,7 @@ extern "C" int gx_open(void* instance, void* previous_instance, const char* comm
 }
 
 extern "C" int gx_close(void) {
+    if (called_before_open("gx_close", "there is nothing to close")) return 1;
     environment_run_close();
     g_canvas.window_context = false;
     script_close();

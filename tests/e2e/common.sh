@@ -64,6 +64,20 @@ as_statements() {
     END { flush() }' "$1"
 }
 
+# Waits up to 10 s for the program PID to end, and checks that it ended with status 0;
+# AFTER names what should have ended it, ERRORS is its stderr file.
+#   ends_cleanly PID AFTER ERRORS
+ends_cleanly() {
+  local pid=$1 after=$2 errors=$3 rc
+  if wait_until 10 bash -c "! kill -0 $pid 2>/dev/null"; then
+    wait "$pid"
+    rc=$?
+    [ "$rc" -eq 0 ] || fail "after $after the program exited with $rc; stderr: $(tail -n 20 "$errors")"
+  else
+    fail "the program still runs 10 s after $after"
+  fi
+}
+
 # Ends the script: 0 when no check failed.
 finish() {
   if [ "$failures" -eq 0 ]; then

@@ -213,13 +213,4 @@ else
   fail "the program still runs 10 s after its graphics window was closed"
 fi
 
-# ---- Without a display: one clear line, and a normal end ------------------------
-DISPLAY= "$TOVIK_EXAMPLE" >nodisplay.out 2>nodisplay.err </dev/null
-rc=$?
-[ "$rc" -eq 0 ] || fail "without a display the program exited with $rc: $(head -n 5 nodisplay.err)"
-grep -q "^tovik: cannot open the display .*needs an X display" nodisplay.err ||
-  fail "without a display, no clear line on stderr: $(head -n 3 nodisplay.err)"
-[ "$(tail -n 1 nodisplay.out)" = "EVENT 4 0 0 0" ] ||
-  fail "without a display the first wait did not return quit: $(head -n 3 nodisplay.out)"
-
 finish event_log

@@ -51,13 +51,7 @@ sleep 0.5
 import -window root -crop "601x501+$(screen_x 0)+$(screen_y 39)" +repage live.png
 
 xdotool key ctrl+q
-if wait_until 10 bash -c "! kill -0 $pid 2>/dev/null"; then
-  wait "$pid"
-  rc=$?
-  [ "$rc" -eq 0 ] || fail "after Ctrl+Q the game exited with $rc; stderr: $(tail -n 20 game.err)"
-else
-  fail "the game still runs 10 s after Ctrl+Q"
-fi
+ends_cleanly "$pid" Ctrl+Q game.err
 
 if [ ! -s TOVIK.SCR ]; then
   fail "Ctrl+R ... Ctrl+R wrote no TOVIK.SCR"

@@ -57,13 +57,7 @@ echo "FIGURE menu bursts survived: $survived of 60 (20 rounds of 3)"
 if kill -0 "$pid" 2>/dev/null; then
   close_any_menu
   xdotool key ctrl+q
-  if wait_until 10 bash -c "! kill -0 $pid 2>/dev/null"; then
-    wait "$pid"
-    rc=$?
-    [ "$rc" -eq 0 ] || fail "after the bursts Ctrl+Q ended the game with $rc; stderr: $(tail -n 20 game.err)"
-  else
-    fail "the game still runs 10 s after Ctrl+Q"
-  fi
+  ends_cleanly "$pid" "the bursts and Ctrl+Q" game.err
 fi
 
 # ---- A key that arrives while the menu closes is the program's ------------------

@@ -2,7 +2,8 @@
 # Runs one desktop test script against a private X server.
 #   xvfb_session.sh BUILD_DIR SCRIPT OUT_DIR [bare|openbox]
 # Starts Xvfb on a display number it picks itself (1024x768, 24 bits, black root;
-# another size from E2E_SCREEN=WxH or the script's "# e2e-screen: WxH"), with no window manager (bare, the default) or
+# another size from E2E_SCREEN=WxH or the script's "# e2e-screen: WxH", another
+# depth from the script's "# e2e-depth: D"), with no window manager (bare, the default) or
 # with openbox in its stock configuration, exports DISPLAY, E2E_WM (none or
 # openbox), the programs of BUILD_DIR and OUT_DIR (for screenshots and logs), runs
 # SCRIPT with a time limit and always stops the server and the window manager.
@@ -15,6 +16,8 @@ limit=${E2E_TIME_LIMIT:-150}
 # A script may ask for its screen size with a line "# e2e-screen: WxH".
 screen=${E2E_SCREEN:-$(sed -n 's/^# e2e-screen: *\([0-9]*x[0-9]*\).*/\1/p' "$script" | head -n 1)}
 screen=${screen:-1024x768}
+depth=$(sed -n 's/^# e2e-depth: *\([0-9]*\).*/\1/p' "$script" | head -n 1)
+depth=${depth:-24}
 
 tools=(Xvfb xdotool import xprop)
 [ "$mode" = openbox ] && tools+=(openbox)
@@ -46,7 +49,7 @@ trap stop EXIT
 trap 'exit 1' INT TERM
 
 # -displayfd: the server takes a free display number and writes it once it is ready.
-Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -br -noreset \
+Xvfb -displayfd 3 -screen 0 "${screen}x${depth}" -nolisten tcp -br -noreset \
   3>"$session/display" >"$out_dir/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do
@@ -80,7 +83,7 @@ export TOVIK_EXAMPLE=$build_dir/tovik-example
 export TOVIK_BEETLES=$build_dir/beetles
 # Font and X libraries keep caches that the leak checker would report at exit.
 export LSAN_OPTIONS="suppressions=$here/../lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-echo "e2e: $(basename "$script") on display $DISPLAY ($screen, window manager: $E2E_WM), output in $out_dir"
+echo "e2e: $(basename "$script") on display $DISPLAY ($screen, $depth bits, window manager: $E2E_WM), output in $out_dir"
 
 cd "$out_dir"
 setsid timeout --kill-after=5 "$limit" bash "$script" &

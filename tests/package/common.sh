@@ -58,3 +58,33 @@ finish() {
   echo "$1: $failures check(s) failed; the work is in $work"
   exit 1
 }
+
+# The commands of a document's fenced blocks marked "sh TAG" (```sh TAG), in order.
+doc_blocks() {  # FILE TAG
+  awk -v tag="$2" '$0 == "```sh " tag {on = 1; next} on && /^```/ {on = 0; next} on' "$1"
+}
+
+# A source tree to follow the documents in, as a reader of them would from a copy of
+# their own: the source's entries linked, its own build/ (kept between runs, so that
+# only changes are built again).
+doc_tree() {
+  local tree=$build_dir/doc-source entry
+  mkdir -p "$tree/build"
+  for entry in "$source_dir"/* "$source_dir"/.[!.]*; do
+    case ${entry##*/} in build | .git) continue ;; esac
+    ln -sfn "$entry" "$tree/${entry##*/}"
+  done
+  echo "$tree"
+}
+
+# Runs the blocks marked TAG of a document as one shell session in the tree, with a
+# HOME of its own and none of the variables the document may tell its reader to set.
+#   follow_doc LOG DOCUMENT TAG TREE HOME
+follow_doc() {
+  local log=$1 doc=$2 tag=$3 tree=$4 home=$5
+  mkdir -p "$home"
+  doc_blocks "$source_dir/$doc" "$tag" >"$work/$log.sh"
+  [ -s "$work/$log.sh" ] || { fail "$doc has no blocks marked '$tag'"; return 1; }
+  step "$log" env -u PKG_CONFIG_PATH -u CMAKE_PREFIX_PATH -u MANPATH -u LD_LIBRARY_PATH -u NODE_PATH \
+    HOME="$home" bash -c 'cd "$1" && set -euxo pipefail && . "$2"' follow "$tree" "$work/$log.sh"
+}

@@ -1,28 +1,43 @@
 #!/usr/bin/env bash
-# TOVIK installed into a temporary prefix, and programs built on it out of the tree:
-# the examples through pkg-config and through find_package(tovik), linked to the desktop
-# and to the headless library, shared and static; the headless ones run unattended
-# through their scripts to the expected last frame.
+# TOVIK installed into a prefix exactly as the README and the guide say (their blocks
+# marked install-test), and programs built on it as they say; then the examples through
+# pkg-config and through find_package(tovik), linked to the desktop and to the headless
+# library, shared and static; the headless ones run unattended through their scripts to
+# the expected last frame.
 #   install_test.sh SOURCE_DIR BUILD_DIR WORK_DIR
 set -uo pipefail
 . "$(dirname "$0")/common.sh"
-prefix=$work/prefix
 examples=(hello bounce notes)
 
-# ---- Install: an optimised build of the libraries and programs -----------------
-# (kept in the build directory between runs, so that only changes are built again)
-package_build=$build_dir/package-build
-# Configured for another prefix: the install, its pkg-config files and its CMake package
-# work wherever they are put.
-step configure.log cmake -S "$source_dir" -B "$package_build" -G "$generator" -DCMAKE_BUILD_TYPE=Release \
-  -DTOVIK_TESTS=OFF -DTOVIK_PROGRAMS=ON -DCMAKE_INSTALL_PREFIX=/opt/tovik-configured || finish install_test
-step build.log cmake --build "$package_build" -j "$jobs" || finish install_test
-step install.log cmake --install "$package_build" --prefix "$prefix" || finish install_test
+# ---- Install and build as the README and the guide say --------------------------
+# Their blocks marked install-test, each document in a session of its own: an install
+# into $HOME/tovik, configured for the default prefix (so the install, its pkg-config
+# files and its CMake package work wherever they are put), programs built on it.
+tree=$(doc_tree)
+follow_doc readme.log README.md install-test "$tree" "$work/home-readme" || finish install_test
+follow_doc guide.log docs/using-tovik.md install-test "$tree" "$work/home-guide" || finish install_test
+prefix=$work/home-guide/tovik
+# What the documents built runs with no variable set: the library directory is in it.
+for program in "$tree/build/hello" "$tree/build/examples/hello" "$work/home-guide/hello/hello" \
+               "$work/home-guide/hello/examples-build/hello"; do
+  found=$(readlink -f "$(ldd "$program" 2>&1 | awk '$1 == "libtovik.so.1" {print $3}')")
+  case $found in
+    "$work"/home-*/tovik/lib/libtovik.so.1*) ;;
+    *) fail "$program finds libtovik.so.1 at '${found:-nowhere}', not in its prefix: $(ldd "$program" 2>&1 | grep libtovik)" ;;
+  esac
+done
+[ "$(pixels_hash "$work/home-guide/hello/last.png")" = "$(expected_hash hello)" ] ||
+  fail "the guide's unattended hello-headless saved a last frame with the hash $(pixels_hash "$work/home-guide/hello/last.png"), expected $(expected_hash hello)"
+grep -q "^$work/home-readme/tovik/share/man/man3/gx_circle.3" "$work/readme.log" ||
+  fail "the README's man -w gx_circle named no page in the prefix: $(tail -n 2 "$work/readme.log")"
+grep -q 'gx_circle \(3\)\|GX_CIRCLE(3)' "$work/guide.log" || fail "the guide's man gx_circle showed no page"
 
 for f in include/tovik.h include/tovik_headless.h lib/libtovik.so.1 lib/libtovik.a \
          lib/libtovik-headless.so.1 lib/libtovik-headless.a lib/pkgconfig/tovik.pc \
          lib/pkgconfig/tovik-headless.pc lib/cmake/tovik/tovikConfig.cmake \
          lib/cmake/tovik/tovikConfigVersion.cmake bin/tovik-replay bin/beetles bin/beetles-headless \
+         bin/tovik-check bin/tovik-atlas share/man/man3/tovik.3 share/man/man3/gx_circle.3 \
+         share/man/man1/tovik-replay.1 share/man/man1/tovik-check.1 share/man/man6/beetles-headless.6 \
          share/doc/tovik/LICENSE share/doc/tovik/examples/hello.c; do
   [ -e "$prefix/$f" ] || fail "the install has no $f"
 done
@@ -36,6 +51,9 @@ if "$prefix/bin/tovik-replay" "$demo" --hashes "$work/demo.hashes"; then
 else
   fail "the installed tovik-replay could not hash the demo"
 fi
+# The game, linked to the shared library, finds it from where it is installed.
+[ "$(readlink -f "$(ldd "$prefix/bin/beetles" | awk '$1 == "libtovik.so.1" {print $3}')")" = "$prefix/lib/libtovik.so.1.0.0" ] ||
+  fail "the installed beetles does not find libtovik.so.1 in $prefix/lib: $(ldd "$prefix/bin/beetles" | grep libtovik)"
 # The header stands alone, in C and C++.
 for compiler in "$cc -std=c99" "c++ -std=c++11 -x c++"; do
   echo '#include "tovik.h"

@@ -67,6 +67,44 @@ test('the demo through the file input: every frame equals the native one', { tim
   }
 });
 
+// The turns of a long playback come between presents, never between a present and
+// the canvas: whenever the browser has the page, the canvas shows the frame
+// presented last, whole, however many frames were presented since the turn before.
+test('in a long playback every turn shows the last frame presented, and every frame is the native one',
+     { timeout: 240000 }, async () => {
+  const { script, events } = h.longDemo(3000);
+  const file = h.tempFile('long.scr', script);
+  const want = h.nativeHashes(file.file).slice(1);
+  file.remove();
+  const { page, errors, context } = await h.openPage(s);
+  try {
+    await h.writeScript(page, script);
+    await h.command(page, 'h');
+    await h.settle(page);
+    const before = await h.framesShown(page);
+    await page.keyboard.press('Control+p');
+    const during = [];
+    for (;;) {
+      const now = await h.canvasAndPresented(page);
+      if (now.presented >= before + events) break;
+      if (now.presented > before) during.push(now);
+    }
+    assert.ok(during.length > 0, 'the browser had no turn during the playback');
+    for (const turn of during) {
+      assert.equal(turn.canvas, turn.last,
+                   `after ${turn.presented - before} frames of the playback the canvas shows another frame than the last`);
+    }
+    await h.settle(page);
+    const got = (await h.frameHashes(page)).slice(before);
+    const diff = h.firstDifference(got, want);
+    assert.equal(diff, null, `the long playback's frames differ from tovik-replay's: ${diff}`);
+    assert.equal(await h.canvasHash(page), want.at(-1), 'the canvas does not show the last frame');
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
 test('a script dropped on the page becomes TOVIK.SCR', { timeout: 60000 }, async () => {
   const { page, errors, context } = await h.openPage(s);
   try {

@@ -1,29 +1,31 @@
 // The web pages' figures, printed (never checked): run by ./dev bench.
-//   node tests/web/figures.mjs
+//   node tests/web/figures.mjs [replay]   (replay: the events per second alone)
 // - the game page's weight: every file it fetched while it showed its title
 //   screen and played the demo (HTML, JS, wasm, the atlases it loaded), raw and
 //   gzip -9;
 // - the time from navigation to the first frame and to the title screen, on
 //   127.0.0.1 in headless chromium (the median of several loads);
 // - the page's CPU over 10 s halted, and in play (the game running);
-// - events per second of a replay in the page against the native replayer.
+// - events per second of a replay of 10^4 events in the page beside the native
+//   replayer's on the same script, round by round, and their ratio (best and
+//   median of the rounds).
 // Environment as for the tests (harness.mjs); TOVIK_REPLAY should be an
 // optimised build's replayer.
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 
 import * as h from './harness.mjs';
 
 const kLoads = 5;
-const kReplayCopies = 10;  // the demo, this many times over, for the events per second
+const kReplayEvents = 10000;  // at least this many events in the replay for the events per second
+const kReplayRounds = 5;
 const ms = (v) => `${v.toFixed(0)} ms`;
 const pct = (v) => `${(100 * v).toFixed(2)} %`;
 const kib = (v) => `${(v / 1024).toFixed(1)} KiB`;
 const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
 
-const s = await h.session();
-try {
+async function loadWeightAndCpu() {
   // ---- Time to the first frame and to the title screen ----------------------
   const first = [], title = [];
   for (let i = 0; i < kLoads; ++i) {
@@ -80,31 +82,40 @@ try {
                 `its main thread ${pct(play.main)}, all the browser's processes ${pct(play.all)}`);
     await context.close();
   }
+}
 
-  // ---- Events per second of a replay ---------------------------------------------
+const replayOnly = process.argv[2] === 'replay';
+
+const s = await h.session();
+try {
+  if (!replayOnly) await loadWeightAndCpu();
+  // ---- Events per second of a replay, the page against the native replayer -------
+  // Rounds of the same long script, native then page, so that a busy moment of the
+  // machine falls on both; each round's ratio is of its own two figures.
   {
-    const script = Buffer.concat(Array(kReplayCopies).fill(fs.readFileSync(h.demoScript)));
+    const { script, events } = h.longDemo(kReplayEvents);
     const file = h.tempFile('long.scr', script);
-    // The replayer's figures are on its stderr.
-    const native = execFileSync('sh', ['-c', '"$0" --quiet --stats "$1" 2>&1 >/dev/null',
-                                       h.need(h.replayPath, 'tovik-replay'), file.file],
-                                { encoding: 'utf8' });
-    const events = Number(/^events (\d+)/m.exec(native)?.[1]);
-    const nativeRate = Number(/^events\/s (\d+)/m.exec(native)?.[1]);
-    const { page, context } = await h.openPage(s, { hashes: false });
-    await h.writeScript(page, script);
-    await h.command(page, 'h');
-    await h.settle(page);
-    const before = await h.framesShown(page);
-    const t0 = Date.now();
-    await page.keyboard.press('Control+p');
-    await page.waitForFunction((n) => window.tovik.framesShown >= n, before + events,
-                               { polling: 'raf', timeout: 120000 });
-    const seconds = (Date.now() - t0) / 1000;
-    await context.close();
-    console.log(`replay of ${events} events (the demo ${kReplayCopies} times): page ` +
-                `${(events / seconds).toFixed(0)} events/s (${seconds.toFixed(2)} s), native tovik-replay ` +
-                `${nativeRate} events/s`);
+    const rounds = [];
+    console.log(`replay of ${events} events (the demo over and over), ${kReplayRounds} rounds, ` +
+                `load average ${os.loadavg().map((v) => v.toFixed(1)).join(' ')}:`);
+    for (let i = 0; i < kReplayRounds; ++i) {
+      const native = h.nativeRate(file.file);
+      if (native.events !== events) throw new Error(`tovik-replay played ${native.events} events, not ${events}`);
+      const { page, context } = await h.openPage(s, { hashes: false });
+      const seconds = await h.timePlayback(page, script, events);
+      await context.close();
+      const round = { page: events / seconds, native: native.rate };
+      round.ratio = round.page / round.native;
+      rounds.push(round);
+      console.log(`  round ${i + 1}: page ${round.page.toFixed(0)} events/s (${seconds.toFixed(2)} s), ` +
+                  `native ${round.native} events/s, page / native ${round.ratio.toFixed(2)}`);
+    }
+    const best = (key) => Math.max(...rounds.map((r) => r[key]));
+    const mid = (key) => median(rounds.map((r) => r[key]));
+    console.log(`  page events/s: best ${best('page').toFixed(0)}, median ${mid('page').toFixed(0)}; ` +
+                `native: best ${best('native')}, median ${mid('native')}`);
+    console.log(`  page / native (goal 0.5 or more): best ${best('ratio').toFixed(2)}, ` +
+                `median ${mid('ratio').toFixed(2)}`);
     file.remove();
   }
 } finally {

@@ -200,8 +200,8 @@ export async function clickDevice(page, x, y) {
 export const frameHashes = (page) => page.evaluate(() => Array.from(window.tovik.frameHashes));
 
 // The hash of what the drawing canvas shows, as tovik-replay --hashes hashes a frame
-// (fnv1a64x8 over the 0x00RRGGBB pixels, library/platform/frame_hash.h).
-export const canvasHash = (page) => page.evaluate(() => {
+// (fnv1a64x8 over the 0x00RRGGBB pixels, library/platform/frame_hash.h). Runs in the page.
+function hashCanvas() {
   const c = document.getElementById('tovik-canvas');
   const rgba = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
   const prime = 1099511628211n, basis = 1469598103934665603n, count = rgba.length / 4;
@@ -213,7 +213,13 @@ export const canvasHash = (page) => page.evaluate(() => {
   }
   const h = lane.reduce(fold, basis ^ BigInt(count));
   return 'fnv1a64x8:' + h.toString(16).padStart(16, '0');
-});
+}
+export const canvasHash = (page) => page.evaluate(hashCanvas);
+
+// At one moment of the browser's turn: the canvas's hash, and how many frames were
+// presented so far with the hash of the last (a page with hashes).
+export const canvasAndPresented = (page) => page.evaluate(
+  `({ canvas: (${hashCanvas})(), presented: window.tovik.framesShown, last: window.tovik.frameHashes.at(-1) })`);
 export const framesShown = (page) => page.evaluate(() => window.tovik.framesShown);
 
 export async function readScript(page) {
@@ -373,3 +379,35 @@ export function firstDifference(got, want) {
 }
 
 export const gzipSize = (bytes) => zlib.gzipSync(bytes, { level: 9 }).length;
+
+// ---- Long playbacks, for the figures ----------------------------------------------
+
+// The demo over and over, to at least EVENTS events: { script, events }. Each copy
+// plays the demo's events (one frame each) from where the game stands.
+export function longDemo(events) {
+  const demo = fs.readFileSync(demoScript);
+  const perCopy = nativeHashes(demoScript).length - 1;  // the cleared window, then a frame per event
+  const copies = Math.ceil(events / perCopy);
+  return { script: Buffer.concat(Array(copies).fill(demo)), events: copies * perCopy };
+}
+
+// Plays SCRIPT (EVENTS events) as TOVIK.SCR in the open page, halted first, and
+// returns the seconds from Ctrl+P to its last frame, on the page's clock.
+export async function timePlayback(page, script, events, timeoutMs = 300000) {
+  await writeScript(page, script);
+  await command(page, 'h');
+  await settle(page);
+  const before = await framesShown(page);
+  const t0 = await page.evaluate(() => performance.now());
+  await page.keyboard.press('Control+p');
+  const end = await page.waitForFunction((n) => window.tovik.framesShown >= n && performance.now(),
+                                         before + events, { polling: 'raf', timeout: timeoutMs });
+  return ((await end.jsonValue()) - t0) / 1000;
+}
+
+// The events per second of tovik-replay on the script in FILE, as its --stats says.
+export function nativeRate(file) {
+  const out = execFileSync('sh', ['-c', '"$0" --quiet --stats "$1" 2>&1 >/dev/null',
+                                  need(replayPath, 'tovik-replay'), file], { encoding: 'utf8' });
+  return { events: Number(/^events (\d+)/m.exec(out)?.[1]), rate: Number(/^events\/s (\d+)/m.exec(out)?.[1]) };
+}

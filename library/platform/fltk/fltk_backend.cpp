@@ -20,27 +20,30 @@
 //    library pixels and are enlarged by pixel replication, clicks are mapped back
 //    (any screen pixel of a block gives its library pixel), and the screen size
 //    reported is the screen's divided by N.
-//  - Pixels: a window shows its record's surface (fltk_pixels.h). A present sends
-//    only the rows that changed since the last one, or nothing, through shared
-//    memory when the server is local; other changes are damaged and drawn at the
-//    next flush, which every wait makes. Exposed areas are redrawn from the
-//    surface without the window procedure.
+//  - Pixels: a window shows its record's surface (fltk_pixels.h). A present
+//    compares the frame with it and sends only the tiles that changed, through
+//    shared memory when the server is local; an unchanged frame makes no X
+//    request. Other changes are damaged and drawn at the next flush, which every
+//    wait makes. Exposed areas are redrawn from the surface without the window
+//    procedure. With TOVIK_PRESENT_STATS=FILE every present writes a line to FILE
+//    (see present_stats_file), for the desktop benchmarks.
 //  - Menus: the window's menu bar with its popups (fltk_menus.h). Choosing an item
-//    posts Command with its id.
+//    posts Command with its id. Alt with a title's mnemonic letter opens its popup
+//    (Alt+R the Run menu), where a mnemonic letter chooses an item.
 //  - Input: left button down in the drawing area posts LButtonDown in drawing-area
 //    pixels; keys post KeyDown (virtual key code, typed byte or -1; fltk_keys.h)
 //    and KeyUp to the window that has them. Every key is taken before FLTK sees it
-//    (its shortcuts, Tab navigation and Escape never act), except while a menu is
-//    open (fltk_menus.h). Held keys repeat KeyDown without false KeyUps
-//    (detectable auto-repeat). The close box (or the window manager's close)
-//    posts Close; minimising empties the drawing area (Size 0 x 0) and restoring
-//    posts Paint.
+//    (its shortcuts, Tab navigation and Escape never act), except a menu title's
+//    Alt mnemonic and the keys of an open menu (fltk_menus.h). Held keys repeat KeyDown without
+//    false KeyUps (detectable auto-repeat). The close box (or the window manager's close) posts
+//    Close; minimising empties the drawing area (Size 0 x 0) and restoring posts Paint.
 //  - Clock and waiting: now_ms on the steady clock; wait_input blocks in Fl::wait
 //    until input has been posted or the deadline passed, poll takes what is
 //    pending without blocking. No polling loops: an idle program uses no CPU.
-//  - No display: one line on stderr, and every window is created dead; the first
-//    dead Fixed window posts the quit message, and so does every later wait, so
-//    the program ends normally.
+//  - No display: windows_unavailable says why, in one line (the library's open
+//    then ends the program); should windows be asked for all the same, each is
+//    created dead, the first dead Fixed window posts the quit message, and so does
+//    every later wait.
 //
 // Lacking:
 //  - Menus on Overlapped windows (their drawing area has no room for a bar).
@@ -55,11 +58,14 @@
 #include <X11/XKBlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <optional>
+#include <string>
 
 #include "fltk_keys.h"
 #include "fltk_window.h"
@@ -77,6 +83,7 @@ FrameExtents g_frame;  // zero without a window manager
 
 enum class DisplayState { Unknown, Open, Missing };
 DisplayState g_display = DisplayState::Unknown;
+std::string g_no_display;  // why, once the display could not be opened
 
 }  // namespace
 
@@ -177,6 +184,28 @@ void on_restored(WindowRecord& r) {
     if (window_alive(id)) post(Message{id, Msg::Paint, 0, 0});
 }
 
+// Alt with the letter a title of the window's menu bar marks ("&Run": Alt+R) opens that
+// title's popup, as a click on it does; the key is then the menu's, and the program
+// never hears of it. Only the bar's own titles count: Control letters stay the
+// library's, and Alt with any other key is posted as usual. (FLTK's own mnemonic
+// test wants the letter in the title's case, so Alt+R would need Shift; the bar's
+// pulldown is opened here as its shortcut handling would.)
+bool open_menu_by_mnemonic(NativeWindow& w) {
+    if (!w.bar || !Fl::event_state(FL_ALT) || Fl::event_state(FL_CTRL | FL_META)) return false;
+    int key = Fl::event_key();
+    if (key < 'a' || key > 'z') return false;
+    const Fl_Menu_Item* titles = w.bar->menu();
+    for (const Fl_Menu_Item* t = titles; t && t->text; t = t->next()) {
+        unsigned letter = Fl_Widget::label_shortcut(t->text);
+        if (!t->submenu() || !t->active() || letter > 127 || std::tolower(int(letter)) != key)
+            continue;
+        Fl_Menu_Bar& bar = *w.bar;
+        bar.picked(titles->pulldown(bar.x(), bar.y(), bar.w(), bar.h(), t, &bar, nullptr, 1));
+        return true;
+    }
+    return false;
+}
+
 int on_event(int event, Fl_Window* window) {
     NativeWindow* w = ours(window);
     if (w && w->destroyed) w = nullptr;
@@ -185,6 +214,8 @@ int on_event(int event, Fl_Window* window) {
     WindowRecord* r = record_of(w);
     switch (event) {
         case FL_KEYDOWN:
+            if (!open_menu_by_mnemonic(*w)) post_key(*w, event);
+            return 1;
         case FL_KEYUP:
             post_key(*w, event);
             return 1;
@@ -240,9 +271,10 @@ bool display_open() {
     ::Display* d = XOpenDisplay(nullptr);
     if (!d) {
         const char* name = std::getenv("DISPLAY");
-        std::fprintf(stderr,
-                     "tovik: cannot open the display %s: the desktop backend needs an X display\n",
-                     name && *name ? name : "(DISPLAY is not set)");
+        g_no_display = std::string("cannot open the display ") +
+                       (name && *name ? name : "(DISPLAY is not set)") +
+                       ": the desktop library needs an X display (the headless library, "
+                       "tovik-headless, runs a program without one)";
         g_display = DisplayState::Missing;
         return false;
     }
@@ -269,6 +301,46 @@ NativeWindow* shown_native_of(WindowRecord& r) {
     return w && !r.minimised && w->shown() ? w : nullptr;
 }
 
+// With TOVIK_PRESENT_STATS=FILE, every present writes one line to FILE: the X
+// requests it made, the CPU time it took in nanoseconds and the library pixels
+// it sent (bench/desktop_figures.sh reads it as it grows). Unset, a present only
+// tests a pointer.
+FILE* present_stats_file() {
+    static FILE* file = [] {
+        const char* path = std::getenv("TOVIK_PRESENT_STATS");
+        FILE* f = path && *path ? std::fopen(path, "w") : nullptr;
+        if (path && *path && !f) std::fprintf(stderr, "tovik: cannot write %s\n", path);
+        if (f) std::setvbuf(f, nullptr, _IOLBF, 0);  // readable while the program runs
+        return f;
+    }();
+    return file;
+}
+
+struct PresentStats {
+    FILE* file = nullptr;
+    unsigned long request = 0;
+    timespec cpu{};
+};
+
+PresentStats start_present_stats() {
+    PresentStats s;
+    s.file = present_stats_file();
+    if (!s.file) return s;
+    if (g_display == DisplayState::Open) s.request = NextRequest(fl_display);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &s.cpu);
+    return s;
+}
+
+void end_present_stats(const PresentStats& s, int64_t pixels_sent) {
+    if (!s.file) return;
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    long long ns = (now.tv_sec - s.cpu.tv_sec) * 1000000000LL + (now.tv_nsec - s.cpu.tv_nsec);
+    unsigned long requests =
+        g_display == DisplayState::Open ? NextRequest(fl_display) - s.request : 0;
+    std::fprintf(s.file, "%lu %lld %lld\n", requests, ns, static_cast<long long>(pixels_sent));
+}
+
 }  // namespace
 }  // namespace fltk
 
@@ -280,6 +352,8 @@ int64_t now_ms() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
+
+const char* windows_unavailable() { return display_open() ? nullptr : g_no_display.c_str(); }
 
 Extent screen_size() {
     if (!display_open()) return Extent{};
@@ -364,14 +438,19 @@ void surface_changed(WindowRecord& r, Rect area) {
 }
 
 void present(WindowRecord& r, const Surface& frame) {
-    copy_surface(r.surface, frame, r.client_width, r.client_height);
-    NativeWindow* w = shown_native_of(r);
-    if (!w) return;
-    w->Fl_Window::make_current();
-    fl_push_clip(0, w->top(), r.surface.width * g_scale, r.surface.height * g_scale);
-    w->pixels.present(r.surface, w->top(), g_scale);
-    fl_pop_clip();
-    XFlush(fl_display);
+    PresentStats stats = start_present_stats();
+    int64_t sent = 0;
+    NativeWindow* w = native_of(r);
+    if (!w) {
+        copy_surface(r.surface, frame, r.client_width, r.client_height);
+    } else if (w->pixels.take(r.surface, frame, r.client_width, r.client_height, g_scale) &&
+               shown_native_of(r)) {
+        // A window that is not on the screen gets its pixels when it is exposed.
+        w->Fl_Window::make_current();
+        sent = w->pixels.send_taken(w->top());
+        XFlush(fl_display);
+    }
+    end_present_stats(stats, sent);
 }
 
 void poll() {

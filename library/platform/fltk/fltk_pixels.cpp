@@ -12,8 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../frame_diff.h"
-
 namespace plat::fltk {
 namespace {
 
@@ -109,13 +107,16 @@ void WindowPixels::release() {
         XDestroyImage(image_);
         image_ = nullptr;
     }
-    shared_ = in_flight_ = false;
+    shared_ = false;
+    last_put_ = 0;
     heap_.clear();
-    sent_.clear();
+    pixels_ = nullptr;
     width_ = height_ = scale_ = 0;
-    sent_valid_ = false;
+    tiles_ = ChangedTiles{};
 }
 
+// Makes the image for s at scale when it has another size or none yet, and fills
+// it from s: from then on it holds what s holds.
 bool WindowPixels::fit(const Surface& s, int scale) {
     if (s.width <= 0 || s.height <= 0) return false;
     if (s.width == width_ && s.height == height_ && scale == scale_) return true;
@@ -146,101 +147,99 @@ bool WindowPixels::fit(const Surface& s, int scale) {
     }
     if (!image_) heap_.assign(size_t(w) * size_t(h), 0);
     path_ = shared_ ? PixelPath::Shared : image_ ? PixelPath::Socket : PixelPath::Converted;
+    pixels_ = image_ ? reinterpret_cast<uint32_t*>(image_->data) : heap_.data();
     width_ = s.width;
     height_ = s.height;
     scale_ = scale;
-    if (scale > 1) sent_.assign(size_t(width_) * size_t(height_), 0);
-    sent_valid_ = false;
+    size_tiles(tiles_, width_, height_);
+    for (int y = 0; y < height_; ++y) put_pixels(s.row(y), 0, y, width_);
     return true;
 }
 
-// At scale 1 the image is itself the copy of what was sent.
-uint32_t* WindowPixels::image_pixels() {
-    return image_ ? reinterpret_cast<uint32_t*>(image_->data) : heap_.data();
+// The shared image is written only once the server has read the last put from
+// it. That put asked for a completion event, so the server has usually said so
+// by now: what it sent is read without blocking, and only when it has not is
+// there a round trip.
+void WindowPixels::wait_for_server() {
+    if (!last_put_) return;
+    auto behind = [this] { return long(LastKnownRequestProcessed(fl_display) - last_put_) < 0; };
+    if (behind()) XEventsQueued(fl_display, QueuedAfterReading);
+    if (behind()) XSync(fl_display, False);
+    last_put_ = 0;
 }
 
-const uint32_t* WindowPixels::sent_row(int y) {
-    if (scale_ == 1) return image_pixels() + size_t(y) * size_t(width_);
-    return sent_.data() + size_t(y) * size_t(width_);
-}
-
-// Copies [left, right) x [top_row, bottom_row) of s into the image, each pixel
-// repeated scale times across and down, and above scale 1 into the copy of what
-// was sent.
-void WindowPixels::take_rows(const Surface& s, int scale, int left, int right, int top_row,
-                             int bottom_row) {
-    if (in_flight_) {
-        XSync(fl_display, False);  // the server has read the shared image once this returns
-        in_flight_ = false;
+// n pixels from in into the image at library pixel (x, y), each a scale x scale block.
+void WindowPixels::put_pixels(const uint32_t* in, int x, int y, int n) {
+    const int k = scale_;
+    const size_t stride = size_t(width_) * size_t(k);
+    uint32_t* out = pixels_ + size_t(y) * size_t(k) * stride + size_t(x) * size_t(k);
+    if (k == 1) {
+        std::copy_n(in, n, out);
+        return;
     }
-    uint32_t* image = image_pixels();
-    size_t stride = size_t(width_) * size_t(scale);
-    size_t span = size_t(right - left) * size_t(scale);
-    for (int y = top_row; y < bottom_row; ++y) {
-        const uint32_t* in = s.row(y) + left;
-        uint32_t* out = image + size_t(y) * size_t(scale) * stride + size_t(left) * size_t(scale);
-        if (scale == 1) {
-            std::copy(in, in + (right - left), out);
-            continue;
-        }
-        std::copy(in, in + (right - left), sent_.data() + size_t(y) * size_t(width_) + left);
-        for (int x = 0; x < right - left; ++x)
-            std::fill_n(out + size_t(x) * size_t(scale), scale, in[x]);
-        for (int k = 1; k < scale; ++k) std::copy(out, out + span, out + size_t(k) * stride);
-    }
+    for (int i = 0; i < n; ++i) std::fill_n(out + size_t(i) * size_t(k), k, in[i]);
+    for (int row = 1; row < k; ++row)
+        std::copy_n(out, size_t(n) * size_t(k), out + size_t(row) * stride);
 }
 
-void WindowPixels::send(int top, int scale, int left, int right, int top_row, int bottom_row) {
-    int x = left * scale, y = top_row * scale;
-    int w = (right - left) * scale, h = (bottom_row - top_row) * scale;
+bool WindowPixels::take(Surface& shown, const Surface& frame, int w, int h, int scale) {
+    w = std::min({w, shown.width, frame.width});
+    h = std::min({h, shown.height, frame.height});
+    if (w <= 0 || h <= 0 || !fit(shown, scale)) return false;
+    bool writing = false;
+    return take_changed_tiles(tiles_, shown, frame, w, h,
+                              [&](const uint32_t* in, int x, int y, int n) {
+                                  if (!writing) wait_for_server();
+                                  writing = true;
+                                  put_pixels(in, x, y, n);
+                              });
+}
+
+int64_t WindowPixels::send_taken(int top) {
+    changed_boxes(tiles_, boxes_);
+    int64_t pixels = 0;
+    for (const Box& b : boxes_) {
+        send(top, b, &b == &boxes_.back());
+        pixels += int64_t(b.right - b.left) * (b.bottom - b.top);
+    }
+    return pixels;
+}
+
+void WindowPixels::send(int top, const Box& b, bool last) {
+    const int k = scale_;
+    const int x = b.left * k, y = b.top * k;
+    const int w = (b.right - b.left) * k, h = (b.bottom - b.top) * k;
     switch (path_) {
         case PixelPath::Shared:
+            // The server completes the puts in order: the last one's completion
+            // event says that all are done.
+            last_put_ = NextRequest(fl_display);
             XShmPutImage(fl_display, fl_window, fl_gc, image_, x, y, x, y + top, unsigned(w),
-                         unsigned(h), False);
-            in_flight_ = true;
+                         unsigned(h), last ? True : False);
             break;
         case PixelPath::Socket:
             XPutImage(fl_display, fl_window, fl_gc, image_, x, y, x, y + top, unsigned(w),
                       unsigned(h));
             break;
         case PixelPath::Converted: {
-            ConvertSource src{heap_.data(), width_ * scale, x, y};
+            ConvertSource src{heap_.data(), width_ * k, x, y};
             fl_draw_image(convert_row, &src, x, y + top, w, h, 3);
             break;
         }
     }
 }
 
-void WindowPixels::present(const Surface& s, int top, int scale) {
-    if (!fit(s, scale)) return;
-    if (!sent_valid_) {
-        take_rows(s, scale, 0, s.width, 0, s.height);
-        send(top, scale, 0, s.width, 0, s.height);
-        sent_valid_ = true;
-        return;
-    }
-    // Each row that differs is taken whole; the band from the first to the last is
-    // sent across the window's width, in one put.
-    int first = -1, last = -1;
-    for (int y = 0; y < s.height; ++y) {
-        const Span changed = changed_span(s.row(y), sent_row(y), s.width);
-        if (changed.left >= changed.right) continue;
-        take_rows(s, scale, 0, s.width, y, y + 1);
-        if (first < 0) first = y;
-        last = y + 1;
-    }
-    if (first >= 0) send(top, scale, 0, s.width, first, last);  // else nothing changed
-}
-
 void WindowPixels::repaint(const Surface& s, int top, int scale, Rect area) {
     if (!fit(s, scale)) return;
-    int l = int(std::clamp<int64_t>(area.left, 0, s.width));
-    int r = int(std::clamp<int64_t>(area.right, 0, s.width));
-    int t = int(std::clamp<int64_t>(area.top, 0, s.height));
-    int b = int(std::clamp<int64_t>(area.bottom, 0, s.height));
+    const int l = int(std::clamp<int64_t>(area.left, 0, s.width));
+    const int r = int(std::clamp<int64_t>(area.right, 0, s.width));
+    const int t = int(std::clamp<int64_t>(area.top, 0, s.height));
+    const int b = int(std::clamp<int64_t>(area.bottom, 0, s.height));
     if (l >= r || t >= b) return;
-    take_rows(s, scale, l, r, t, b);
-    send(top, scale, l, r, t, b);
+    // The surface may have changed without a present (a scrolled log window).
+    wait_for_server();
+    for (int y = t; y < b; ++y) put_pixels(s.row(y) + l, l, y, r - l);
+    send(top, Box{l, t, r, b}, true);
 }
 
 }  // namespace plat::fltk

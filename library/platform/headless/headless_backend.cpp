@@ -37,6 +37,8 @@ int64_t now_ms() { return g_headless.clock; }
 
 Extent screen_size() { return g_headless.screen; }
 
+const char* windows_unavailable() { return nullptr; }
+
 void create_window(WindowRecord& w) {
     if (w.style == WindowStyle::Fixed) {
         w.client_width = g_headless.client.width;

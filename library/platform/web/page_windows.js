@@ -5,7 +5,7 @@ TovikWeb.windows = (function () {
   'use strict';
 
   var byId = TovikWeb.byId;
-  var shown = [];  // by role: {canvas, ctx, image}
+  var shown = [];  // by role: {canvas, ctx}
   var framesShown = 0, firstFrameTold = false;
 
   function isGraphics(role) { return role === TovikWeb.facts.roles.graphics; }
@@ -23,7 +23,7 @@ TovikWeb.windows = (function () {
     canvas.width = width;
     canvas.height = height;
     var ctx = canvas.getContext('2d', { alpha: false });
-    shown[role] = { canvas: canvas, ctx: ctx, image: ctx.createImageData(width, height) };
+    shown[role] = { canvas: canvas, ctx: ctx };
     if (isGraphics(role)) document.title = title;
     else byId('tovik-log-caption').textContent = title;
     fitToScreen();
@@ -40,14 +40,14 @@ TovikWeb.windows = (function () {
     if (isGraphics(role)) TovikWeb.menus.close();
   }
 
-  // The rows top to bottom of the window's pixels at ptr (R, G, B, A bytes, width
-  // pixels to a row) into its canvas; only the box from left to right changed.
-  function blit(role, ptr, width, left, top, right, bottom) {
+  // The box from (left, top) to (right, bottom) of the window's pixels at ptr (R, G,
+  // B, A bytes, width x height) into its canvas, read where they lie in the
+  // program's memory: a fresh view each time, as the memory may have grown.
+  function blit(role, ptr, width, height, left, top, right, bottom) {
     var w = shown[role];
     if (!w) return;
-    var from = top * width * 4, to = bottom * width * 4;
-    w.image.data.set(HEAPU8.subarray(ptr + from, ptr + to), from);
-    w.ctx.putImageData(w.image, 0, 0, left, top, right - left, bottom - top);
+    var image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, ptr, width * height * 4), width, height);
+    w.ctx.putImageData(image, 0, 0, left, top, right - left, bottom - top);
     if (isGraphics(role) && framesShown > 0 && !firstFrameTold) {
       firstFrameTold = true;
       TovikWeb.tell('firstFrame');

@@ -23,11 +23,15 @@
 //  - Waiting: wait_input suspends the program and returns to the browser
 //    (Asyncify) until input arrives or the deadline passes: an idle page uses no
 //    CPU. A program that runs without waiting (a playback) hands the browser a
-//    turn every kTurnEveryMs from poll, so the page shows its frames and takes input.
-//  - Showing: present keeps the frame in the window's surface; the canvases are
-//    drawn from the surfaces when the program hands the browser its turn, which is
-//    the only time a browser shows anything, and only where they changed
-//    (frame_diff.h).
+//    turn every kTurnEveryMs, so the page shows its frames and takes input: from
+//    present, right after the frame it presents, or from poll while it presents
+//    nothing.
+//  - Showing: the canvases are drawn when the program hands the browser its turn,
+//    which is the only time a browser shows anything, and only where they changed
+//    (frame_diff.h). present copies nothing: the graphics canvas is drawn from the
+//    frame last presented, read in place at the turn, so that a playback of many
+//    frames between two turns converts and draws only the last of them. The log
+//    panel is drawn from its window's surface.
 //  - The page's test hook window.tovik, installed when the URL asks (?test=1;
 //    page_test_hook.js); with ?hashes=1 too, every frame presented is hashed as
 //    tovik-replay --hashes hashes it.
@@ -45,8 +49,10 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <bit>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -75,8 +81,8 @@ EM_JS(void, tovik_web_menu_item, (const char* label, int id, int flags, int cont
     TovikWeb.menus.item(UTF8ToString(label), id, flags, control_key);
 });
 EM_JS(void, tovik_web_menu_end, (), { TovikWeb.menus.end(); });
-EM_JS(void, tovik_web_blit, (int role, const uint8_t* rgba, int width, int left, int top, int right, int bottom), {
-    TovikWeb.windows.blit(role, rgba, width, left, top, right, bottom);
+EM_JS(void, tovik_web_blit, (int role, const uint32_t* rgba, int width, int height, int left, int top, int right, int bottom), {
+    TovikWeb.windows.blit(role, rgba, width, height, left, top, right, bottom);
 });
 EM_JS(void, tovik_web_frame, (const char* hash), { TovikWeb.windows.frameShown(hash ? UTF8ToString(hash) : null); });
 EM_JS(int, tovik_web_take_input, (int32_t* message), { return TovikWeb.turns.takeInput(message); });
@@ -100,9 +106,13 @@ constexpr uint32_t kNeverShown = 0xFF000000u;  // no surface pixel (0x00RRGGBB) 
 struct Shown {
     WindowId window = kNoWindow;
     std::vector<uint32_t> xrgb;  // what the element shows, as surfaces hold pixels
-    std::vector<uint8_t> rgba;   // the same in the page's byte order R, G, B, A
+    std::vector<uint32_t> rgba;  // the same as the page's bytes R, G, B, A (rgba_of)
     int top = 0, bottom = 0;     // rows to look at again
     bool menu_changed = false;
+    // The frame last presented, read in place (its top rows are the window's
+    // client area): null while the window's surface holds what it shows.
+    const Surface* frame = nullptr;
+    bool frame_waiting = false;  // presented since the last turn, not drawn yet
 };
 
 struct WebState {
@@ -151,45 +161,50 @@ void send_menu(const WindowRecord& r) {
     tovik_web_menu_end();
 }
 
+// A surface pixel 0x00RRGGBB as the word whose bytes in memory are R, G, B and an
+// opaque A: the page's ImageData reads the words as they lie.
+static_assert(std::endian::native == std::endian::little, "wasm is little-endian");
+constexpr uint32_t rgba_of(uint32_t c) {
+    return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+}
+
 // Draws into the page element of role what differs there from `from` in the rows
 // marked since the last time: a frame like the one shown (a halted program, a title
-// screen) costs the browser nothing.
+// screen) costs the browser nothing. The loops are plain, for the compiler to
+// vectorise.
 void show_rows(int role, Shown& s, const Surface& from) {
     int top = std::min(s.top, from.height), bottom = std::min(s.bottom, from.height);
     s.top = s.bottom = 0;
     if (s.xrgb.size() != from.pixels.size()) {
         s.xrgb.assign(from.pixels.size(), kNeverShown);
-        s.rgba.assign(from.pixels.size() * 4, 0);
+        s.rgba.assign(from.pixels.size(), 0);
     }
     Rect box = changed_box(from.pixels.data(), s.xrgb.data(), from.width, top, bottom);
     if (is_empty(box)) return;
+    size_t width = size_t(box.right - box.left);
     for (int64_t y = box.top; y < box.bottom; ++y) {
-        size_t row = size_t(y) * size_t(from.width);
-        for (int64_t x = box.left; x < box.right; ++x) {
-            uint32_t c = from.pixels[row + size_t(x)];
-            uint8_t* p = &s.rgba[(row + size_t(x)) * 4];
-            p[0] = uint8_t(c >> 16);
-            p[1] = uint8_t(c >> 8);
-            p[2] = uint8_t(c);
-            p[3] = 255;
-            s.xrgb[row + size_t(x)] = c;
-        }
+        size_t at = size_t(y) * size_t(from.width) + size_t(box.left);
+        const uint32_t* c = from.pixels.data() + at;
+        uint32_t* out = s.rgba.data() + at;
+        for (size_t x = 0; x < width; ++x) out[x] = rgba_of(c[x]);
+        std::memcpy(s.xrgb.data() + at, c, width * sizeof(uint32_t));
     }
-    tovik_web_blit(role, s.rgba.data(), from.width, int(box.left), int(box.top), int(box.right),
-                   int(box.bottom));
+    tovik_web_blit(role, s.rgba.data(), from.width, from.height, int(box.left), int(box.top),
+                   int(box.right), int(box.bottom));
 }
 
 // Draws what changed into the page elements: done before every turn of the browser.
 void show_changes() {
     for (int i = 0; i < kRoles; ++i) {
         Shown& s = g_web.roles[i];
+        s.frame_waiting = false;
         WindowRecord* r = find_window(s.window);
         if (!r || !r->alive) continue;
         if (s.menu_changed) {
             s.menu_changed = false;
             send_menu(*r);
         }
-        if (s.top < s.bottom) show_rows(i, s, r->surface);
+        if (s.top < s.bottom) show_rows(i, s, s.frame ? *s.frame : r->surface);
     }
 }
 
@@ -235,7 +250,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* tovik_web_backend_facts() {
     return json;
 }
 
-// Called by the page when the program's main has returned: what it drew last is shown.
+// Called by the page when the program's main has returned: what it drew last is shown
+// (the canvas as the program left it, when it ended with a frame still waiting).
 extern "C" EMSCRIPTEN_KEEPALIVE void tovik_web_program_ended() { plat::show_changes(); }
 
 namespace plat {
@@ -248,6 +264,8 @@ Extent screen_size() {
     tovik_web_screen(&w, &h);
     return Extent{w, h};
 }
+
+const char* windows_unavailable() { return nullptr; }
 
 void create_window(WindowRecord& r) {
     static bool started = false;
@@ -294,23 +312,44 @@ void surface_changed(WindowRecord& r, Rect area) {
         mark_rows(g_web.roles[role], area.top, area.bottom, r.surface.height);
 }
 
+// The graphics canvas reads the frame in place when its rows are laid out as the
+// window's surface would hold them; anything else is copied into the surface.
 void present(WindowRecord& r, const Surface& frame) {
-    copy_surface(r.surface, frame, r.client_width, r.client_height);
     int role = role_of(r);
+    const Surface& shows = r.surface;
+    bool in_place = role == kGraphics && frame.width == shows.width &&
+                    frame.height >= shows.height && frame.pixels.size() >= shows.pixels.size();
+    if (!in_place) copy_surface(r.surface, frame, r.client_width, r.client_height);
     if (role == kNowhere) return;
-    mark_rows(g_web.roles[role], 0, r.surface.height, r.surface.height);
+    Shown& s = g_web.roles[role];
+    s.frame = in_place ? &frame : nullptr;
+    s.frame_waiting = in_place;
+    mark_rows(s, 0, shows.height, shows.height);
     if (role != kGraphics) return;
-    if (!g_web.hashes) return tovik_web_frame(nullptr);
-    const std::vector<uint32_t>& p = r.surface.pixels;
-    char hash[64];
-    std::snprintf(hash, sizeof hash, "%s:%016" PRIx64, kNewestFrameHash.name,
-                  kNewestFrameHash.hash(p.data(), p.size()));
-    tovik_web_frame(hash);
+    if (!g_web.hashes) {
+        tovik_web_frame(nullptr);
+    } else {
+        const uint32_t* p = in_place ? frame.pixels.data() : shows.pixels.data();
+        char hash[64];
+        std::snprintf(hash, sizeof hash, "%s:%016" PRIx64, kNewestFrameHash.name,
+                      kNewestFrameHash.hash(p, shows.pixels.size()));
+        tovik_web_frame(hash);
+    }
+    if (now_ms() - g_web.last_turn >= kTurnEveryMs) browser_turn(0);
 }
 
+// A frame presented since the last turn waits for the turn of the next present:
+// the program may have drawn over the canvas since, and then the pass that polls
+// presents it right after. Only a program that has stopped presenting (a playback
+// of events it draws nothing for) has its turn here with a frame waiting, one turn
+// late: its canvas is then the frame it presented (or at most, when the program
+// has just drawn again, the frame this pass is about to present).
 void poll() {
     take_input();
-    if (now_ms() - g_web.last_turn >= kTurnEveryMs) browser_turn(0);
+    int64_t since = now_ms() - g_web.last_turn;
+    if (since < kTurnEveryMs) return;
+    if (g_web.roles[kGraphics].frame_waiting && since < 2 * kTurnEveryMs) return;
+    browser_turn(0);
 }
 
 WaitResult wait_input(int64_t deadline_ms) {
