@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Prints the replayer's figures on made-up scripts (runs of ticks with a click
 # after each, the game redrawing everything after each event):
-#   events/s on 10^5 events, plain, with --hashes and with --gif;
-#   frames/s with --frames (10^4 events); the CPU time of a 1-event replay; the peak memory on 10^5 and 10^6 events (flat when they agree).
+#   events/s with --hashes (10^5 events), --gif and --frames (10^4 events), each
+#   beside a plain replay of the same script run right before it, over ROUNDS
+#   rounds (REPLAY_ROUNDS, 3): the best and the median of each, and the median of
+#   --hashes / plain; the CPU time of a 1-event replay; the peak memory on 10^5
+#   and 10^6 events (flat when they agree). The machine may be busy with other
+#   work: the load average is printed first, and a ratio to the plain replay of
+#   the same round stands firmer than a figure alone.
 #   bench/replay_figures.sh BUILD_DIR
 set -euo pipefail
 build=${1:-build/bench}
@@ -28,18 +33,44 @@ make_script 10000 "$work/e4.scr"
 make_script 1000000 "$work/e6.scr"
 printf 'TOVIK_PERIODIC(1);\r\n' >"$work/one.scr"
 
-rate() {  # label, arguments...: events/s as the replayer counts them (start-up not counted)
-  local label=$1; shift
-  local figure
-  figure=$("$replay" "$@" --stats --quiet 2>&1 >/dev/null | sed -n 's/^events\/s //p')
-  printf '%-28s %8s events/s\n' "$label" "$figure"
+# events/s as the replayer counts them (start-up not counted).
+rate() {  # arguments...
+  "$replay" "$@" --stats --quiet 2>&1 >/dev/null | sed -n 's/^events\/s //p'
 }
+# The best and the median of numbers, one a line.
+best_median() { sort -n | awk '{ v[NR] = $1 } END { printf "%s %s\n", v[NR], v[int((NR + 1) / 2)] }'; }
 
-echo "== tovik-replay"
-rate "plain, 10^5 events" "$work/e5.scr"
-rate "--hashes, 10^5 events" "$work/e5.scr" --hashes "$work/h"
-rate "--gif, 10^5 events" "$work/e5.scr" --gif "$work/g.gif"
-rate "--frames, 10^4 events" "$work/e4.scr" --frames "$work/frames"
+rounds=${REPLAY_ROUNDS:-3}
+echo "== tovik-replay ($rounds rounds; load average $(cut -d' ' -f1-3 /proc/loadavg))"
+declare -A figures
+for _ in $(seq "$rounds"); do
+  for output in hashes gif frames; do
+    case $output in
+      hashes) script=$work/e5.scr; args=(--hashes "$work/h") ;;
+      gif) script=$work/e4.scr; args=(--gif "$work/g.gif") ;;
+      frames) script=$work/e4.scr; args=(--frames "$work/frames" --force) ;;
+    esac
+    plain=$(rate "$script")
+    with=$(rate "$script" "${args[@]}")
+    figures[$output.plain]+="$plain "
+    figures[$output]+="$with "
+    figures[$output.ratio]+="$(awk -v a="$with" -v b="$plain" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }') "
+  done
+done
+rm -rf "$work/frames"
+printf '%-24s %9s %9s %15s\n' "events/s" best median "plain (median)"
+for output in hashes gif frames; do
+  read -r best median < <(tr ' ' '\n' <<<"${figures[$output]}" | sed '/^$/d' | best_median)
+  read -r _ plain < <(tr ' ' '\n' <<<"${figures[$output.plain]}" | sed '/^$/d' | best_median)
+  case $output in
+    hashes) label="--hashes, 10^5 events"; goal="goal: --hashes / plain >= 0.7" ;;
+    gif) label="--gif, 10^4 events"; goal="goal: >= 3000 events/s" ;;
+    frames) label="--frames, 10^4 events"; goal="goal: >= 600 frames/s" ;;
+  esac
+  printf '%-24s %9s %9s %15s   (%s)\n' "$label" "$best" "$median" "$plain" "$goal"
+done
+read -r best median < <(tr ' ' '\n' <<<"${figures[hashes.ratio]}" | sed '/^$/d' | best_median)
+printf '%-24s %9s %9s\n' "--hashes / plain" "$best" "$median"
 echo "   (one frame per event: events/s with --frames are frames/s)"
 if [ -x /usr/bin/time ]; then
   # CPU time of 20 runs in a row, per run (the clock's 10 ms steps shrink 20-fold).

@@ -78,7 +78,8 @@ foreach(dir LIBDIR INCLUDEDIR)
 endforeach()
 # The modules and libraries the pkg-config files name; libtovik-dev depends on the
 # Debian packages that hold them (cmake/tovikDebian.cmake).
-set(tovik_pc_common_requires libpng zlib)
+set(tovik_pc_common_requires zlib)
+set(tovik_pc_headless_requires libpng libxxhash)
 set(tovik_pc_desktop_requires x11 xext)
 set(tovik_pc_cxx_libs "-lstdc++ -lm")
 function(tovik_pkg_config file name description library requires libs)
@@ -93,7 +94,7 @@ function(tovik_pkg_config file name description library requires libs)
 endfunction()
 tovik_pkg_config(tovik-headless.pc tovik-headless
   "TOVIK graphics-and-event library, headless backend (no display)" tovik-headless
-  "${tovik_pc_common_requires}" "${tovik_pc_cxx_libs}")
+  "${tovik_pc_common_requires};${tovik_pc_headless_requires}" "${tovik_pc_cxx_libs}")
 if(TOVIK_DESKTOP)
   tovik_pkg_config(tovik.pc tovik "TOVIK graphics-and-event library, desktop backend" tovik
     "${tovik_pc_common_requires};${tovik_pc_desktop_requires}" "-lfltk ${tovik_pc_cxx_libs}")

@@ -7,8 +7,7 @@ set(TOVIK_PLATFORM_SOURCES
   library/platform/windows.cpp
   library/platform/surface.cpp
   library/platform/raster.cpp
-  library/platform/text.cpp
-  library/platform/hash_list.cpp)
+  library/platform/text.cpp)
 
 # The system's files (files.h), chosen like a backend: POSIX on Linux and in the browser.
 set(TOVIK_FILES_SOURCES library/platform/files_posix.cpp)
@@ -38,15 +37,17 @@ set(TOVIK_LIBRARY_SOURCES
 # The library's side of the headless build, linked into the headless library only:
 # the test interface (tovik_headless.h), the unattended run that the TOVIK_ variables
 # ask for (its values, what it keeps and writes, its text files and its frame
-# comparison), the run from a private copy of a script that it shares with
-# tovik-replay, and that run's guards on a POSIX system.
+# comparison), the outputs that appear only when whole and the run from a private copy
+# of a script, which it shares with tovik-replay, and their guards on a POSIX system.
 set(TOVIK_HEADLESS_LIBRARY_SOURCES
   library/headless/test_interface.cpp
   library/headless/environment_run.cpp
   library/headless/unattended_settings.cpp
   library/headless/unattended_run.cpp
+  library/headless/output_file.cpp
   library/headless/line_file.cpp
   library/headless/frame_check.cpp
+  library/platform/hash_list.cpp
   library/headless/private_script_run.cpp
   library/headless/process_guard_posix.cpp)
 
@@ -63,8 +64,7 @@ set(TOVIK_REPLAY_SOURCES
   tools/replay_options.cpp
   tools/replay_run.cpp
   tools/replay_outputs.cpp
-  tools/replay_report.cpp
-  tools/gif_writer.cpp)
+  tools/replay_report.cpp)
 
 # The beetle game, but for its process entry (game/main.cpp).
 set(TOVIK_GAME_SOURCES

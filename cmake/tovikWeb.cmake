@@ -29,6 +29,18 @@ target_include_directories(tovik_web
 # sources get them too (PUBLIC here, and in tovik-web.rsp below).
 set(tovik_web_features -msimd128 -mbulk-memory)
 target_compile_options(tovik_web PUBLIC ${tovik_web_features})
+
+# The page's frame hashes are xxh3's (frame_hash.h), compiled from the system's
+# libxxhash header (libxxhash-dev) into the page: the header is copied into this
+# build at configure time, where the browser's compiler finds it apart from the
+# system's other headers.
+find_file(TOVIK_XXHASH_HEADER xxhash.h PATHS /usr/include /usr/local/include
+          NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(NOT TOVIK_XXHASH_HEADER)
+  message(FATAL_ERROR "TOVIK's browser build needs xxhash.h (Debian's libxxhash-dev)")
+endif()
+configure_file(${TOVIK_XXHASH_HEADER} ${CMAKE_CURRENT_BINARY_DIR}/xxhash/xxhash.h COPYONLY)
+target_include_directories(tovik_web PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/xxhash)
 add_library(tovik::web ALIAS tovik_web)
 
 # The page's scripts, one part of the page each (page.js lists them), in the order

@@ -135,6 +135,35 @@ TEST_F(FrameCheckTest, StopsAtTheFirstFrameThatTheListDoesNotHold) {
     }
 }
 
+TEST_F(FrameCheckTest, ALineThatIsNoFrameHashIsNamedAndBlankLinesEndTheList) {
+    std::vector<std::string> lines = file_lines(path("frames.hashes"));
+    ASSERT_EQ(lines.size(), 4u);
+    struct Case {
+        const char* what;
+        std::string list;
+        std::string ending;  // "" when it passes
+    } cases[] = {
+        {"blank lines at its end", file_text(path("frames.hashes")) + "\n\r\n", ""},
+        {"junk after a hash",
+         lines[0] + "\n" + lines[1] + "\n" + lines[2] + " \n" + lines[3] + "\n",
+         "TOVIK_CHECK: frame 2 cannot be compared: line 3 of given.hashes is not a frame hash, "
+         "before any event"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(path("given.hashes"), std::ios::binary) << c.list;
+        headless::UnattendedSettings s;
+        s.check = path("given.hashes");
+        s.check_given = "given.hashes";
+        open(s);
+        headless::Ending e;
+        for (uint32_t p : kFrames)
+            if (!e) e = headless::unattended_frame(&p, 1, 1);
+        if (!e) e = headless::finish_unattended_run(true);
+        headless::finish_unattended_run(false);
+        EXPECT_EQ(e.line, c.ending) << c.what;
+    }
+}
+
 TEST_F(FrameCheckTest, TellsTheEventAndScriptLineOfTheFrameThatDiffers) {
     headless::UnattendedSettings s;
     s.check = path("frames.hashes");

@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 #include <png.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "frame_hash.h"
 #include "gif_writer.h"
 #include "library_fixture.h"
 
@@ -39,9 +41,11 @@ std::string slurp(const std::string& path) {
 }
 
 // Runs the replayer with these arguments (split by the shell) in the test's
-// directory, with the environment given before the command.
+// directory, with the environment (or the shell's words) given before the command.
+// One that waits for ever is ended.
 Result replay(const std::string& args, const std::string& env = "") {
-    std::string command = env + " " + kReplay + " " + args + " >out.txt 2>err.txt";
+    std::string command =
+        env + " timeout -s KILL 300 " + kReplay + " " + args + " >out.txt 2>err.txt";
     int raw = std::system(command.c_str());
     Result r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
@@ -61,6 +65,10 @@ TEST_F(ReplayTool, BadInvocationsFailWithTheirStatusAndOneMessage) {
     fs::create_directory("dir");
     fs::create_directory("full");
     std::ofstream("full/frame_000001.png") << "x";
+    fs::create_directory("fr");
+    fs::create_hard_link("s.scr", "hard.scr");
+    fs::create_symlink("s.scr", "link.scr");
+    ASSERT_EQ(::mkfifo("fifo", 0666), 0);
     struct Case {
         const char* args;
         int status;
@@ -98,6 +106,29 @@ TEST_F(ReplayTool, BadInvocationsFailWithTheirStatusAndOneMessage) {
         {"s.scr --check missing.h", 1, "tovik-replay: missing.h: No such file or directory"},
         {"s.scr --check s.scr", 1,
          "tovik-replay: s.scr: not a list of frame hashes written by tovik-replay --hashes"},
+        {"s.scr --check dir", 1, "tovik-replay: dir: Is a directory"},
+        {"/proc/self/mem", 1, "tovik-replay: /proc/self/mem: Input/output error"},
+        // Empty values name nothing: refused as a wrong command line.
+        {"''", 2, "tovik-replay: SCRIPT needs a file name, not an empty one"},
+        {"s.scr --check ''", 2, "tovik-replay: option --check needs a value, not an empty one"},
+        {"s.scr --check=", 2, "tovik-replay: option --check needs a value, not an empty one"},
+        {"s.scr --png ''", 2, "tovik-replay: option --png needs a value, not an empty one"},
+        {"s.scr --hashes=", 2, "tovik-replay: option --hashes needs a value, not an empty one"},
+        {"s.scr --gif ''", 2, "tovik-replay: option --gif needs a value, not an empty one"},
+        {"s.scr --frames=", 2, "tovik-replay: option --frames needs a value, not an empty one"},
+        // An output is a regular file or a new one: a FIFO would wait for a reader.
+        {"s.scr --hashes fifo", 1, "tovik-replay: fifo: not a regular file"},
+        {"s.scr --gif fifo", 1, "tovik-replay: fifo: not a regular file"},
+        {"s.scr --png fifo", 1, "tovik-replay: fifo: not a regular file"},
+        // No output over an input or another output, by any name.
+        {"s.scr --hashes hard.scr", 1,
+         "tovik-replay: hard.scr: --hashes would overwrite SCRIPT: refused"},
+        {"s.scr --gif link.scr", 1,
+         "tovik-replay: link.scr: --gif would overwrite SCRIPT: refused"},
+        {"s.scr --frames fr --png fr/frame_000001.png", 1,
+         "tovik-replay: fr/frame_000001.png: named by both --png and --frames"},
+        {"full/frame_000001.png --frames full --force", 1,
+         "tovik-replay: full/frame_000001.png: --frames would overwrite SCRIPT: refused"},
     };
     for (const Case& c : cases) {
         Result r = replay(c.args);
@@ -106,8 +137,10 @@ TEST_F(ReplayTool, BadInvocationsFailWithTheirStatusAndOneMessage) {
         EXPECT_EQ(r.out, "") << "tovik-replay " << c.args;
         EXPECT_EQ(slurp("s.scr"), kSmall) << "tovik-replay " << c.args << " changed the script";
     }
-    EXPECT_TRUE(fs::exists("full/frame_000001.png"));
+    EXPECT_EQ(slurp("full/frame_000001.png"), "x");
     EXPECT_FALSE(fs::exists("x.gif")) << "nothing is written before the checks pass";
+    EXPECT_TRUE(fs::is_fifo("fifo"));
+    EXPECT_TRUE(fs::is_empty("fr"));
 }
 
 TEST_F(ReplayTool, HelpAndVersionGoToStandardOutput) {
@@ -161,7 +194,8 @@ TEST_F(ReplayTool, CheckPassesOnItsOwnHashesAndNamesTheFirstFrameThatDiffers) {
     ASSERT_EQ(replay(kDemo + " --hashes demo.hashes").status, 0);
     std::vector<std::string> demo = hash_lines("demo.hashes");
     ASSERT_GT(demo.size(), 50u);
-    for (const std::string& h : demo) EXPECT_EQ(h.rfind("fnv1a64x8:", 0), 0u) << h;
+    const std::string newest = std::string(kNewestFrameHash.name) + ":";
+    for (const std::string& h : demo) EXPECT_EQ(h.rfind(newest, 0), 0u) << h;
     Result same = replay(kDemo + " --check demo.hashes");
     EXPECT_EQ(same.status, 0) << same.err;
     EXPECT_EQ(same.err, "");
@@ -195,15 +229,65 @@ TEST_F(ReplayTool, CheckPassesOnItsOwnHashesAndNamesTheFirstFrameThatDiffers) {
 
     // A list of another algorithm is never compared with these hashes.
     std::string other = slurp("demo.hashes");
-    for (size_t at = other.find("fnv1a64x8:"); at != std::string::npos;
-         at = other.find("fnv1a64x8:", at))
-        other.replace(at, 10, "sha1:");
+    for (size_t at = other.find(newest); at != std::string::npos; at = other.find(newest, at))
+        other.replace(at, newest.size(), "sha1:");
     std::ofstream("other.hashes") << other;
     Result unknown = replay(kDemo + " --check other.hashes");
     EXPECT_EQ(unknown.status, 1);
     EXPECT_EQ(first_line(unknown.err),
               "tovik-replay: other.hashes:2: not a hash of a known algorithm: sha1:" +
-                  demo[0].substr(10));
+                  demo[0].substr(newest.size()));
+}
+
+TEST_F(ReplayTool, ACheckListIsReadLineByLineExactlyAsItIsWritten) {
+    std::ofstream("s.scr", std::ios::binary) << kSmall;
+    ASSERT_EQ(replay("s.scr --hashes s.hashes").status, 0);
+    std::vector<std::string> hashes = hash_lines("s.hashes");
+    ASSERT_EQ(hashes.size(), 7u);
+    // The list with line 4 (frame 3's) as given: "" leaves it out.
+    auto with_line_4 = [&](const std::string& line, const char* end = "\n") {
+        std::string list = std::string("tovik-replay frame hashes 1") + end;
+        for (size_t i = 0; i < hashes.size(); ++i)
+            list += (i == 2 ? line : hashes[i]) + (i == 2 && line.empty() ? "" : end);
+        return list;
+    };
+    const std::string frame_3 = hashes[2], hex = frame_3.substr(frame_3.find(':') + 1);
+    const std::string algorithm = frame_3.substr(0, frame_3.find(':') + 1);  // "NAME:"
+    const std::string not_a_hash = "tovik-replay: c.hashes:4: not a frame hash";
+    const std::string whole = with_line_4(frame_3);
+    const std::string without_last = whole.substr(0, whole.rfind(hashes[6]));
+    struct Case {
+        const char* what;
+        std::string list;
+        int status;
+        std::string message;  // the first line on stderr
+    } cases[] = {
+        {"as written", with_line_4(frame_3), 0, ""},
+        {"a blank line at its end", with_line_4(frame_3) + "\n", 0, ""},
+        {"carriage returns, blank lines at its end", with_line_4(frame_3, "\r\n") + "\r\n\n", 0,
+         ""},
+        {"a blank line inside it", with_line_4("\n" + frame_3), 1, not_a_hash},
+        {"junk after a hash", with_line_4(frame_3 + "junk"), 1, not_a_hash},
+        {"a hash and spaces past 127 characters", with_line_4(frame_3 + std::string(150, ' ')), 1,
+         not_a_hash},
+        {"a 0x prefix", with_line_4(algorithm + "0x" + hex), 1, not_a_hash},
+        {"a bare hash in a list that names the algorithm", with_line_4(hex), 1, not_a_hash},
+        {"a hash in capitals", with_line_4(algorithm + "ABCDEF0123456789"), 1, not_a_hash},
+        {"a line fewer", without_last, 1,
+         "tovik-replay: frame 7 (after event 6, a periodic event from line 3 of s.scr): c.hashes "
+         "ends before it"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream("c.hashes", std::ios::binary) << c.list;
+        Result r = replay("s.scr --check c.hashes");
+        EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
+        EXPECT_EQ(first_line(r.err), c.message) << c.what;
+    }
+
+    // Through a pipe, which can be read only once, from its start to its end.
+    Result piped = replay("s.scr --check /dev/stdin", "cat s.hashes |");
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.err, "");
 }
 
 // Decodes a PNG into 0x00RRGGBB pixels.
@@ -219,6 +303,53 @@ std::vector<uint32_t> read_png(const std::string& path, int* width, int* height)
     *width = int(image.width);
     *height = int(image.height);
     return pixels;
+}
+
+// Lists of every algorithm, made here from the frames --frames saved, check the
+// replay they were made from and fail at a changed line: the older algorithms'
+// lists keep checking, and --hashes writes the newest as this header defines it.
+TEST_F(ReplayTool, ListsOfEveryAlgorithmCheckAndTheNewestIsWhatHashesWrites) {
+    std::ofstream("s.scr", std::ios::binary) << kSmall;
+    ASSERT_EQ(replay("s.scr --frames frames --hashes own.hashes").status, 0);
+    std::vector<std::vector<uint32_t>> frames;
+    for (int i = 1; i <= 7; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frames/frame_%06d.png", i);
+        int w = 0, h = 0;
+        frames.push_back(read_png(name, &w, &h));
+        ASSERT_EQ(w * h, 601 * 501) << name;
+    }
+    ASSERT_NE(frames[2], frames[3]) << "the changed line below must name another frame";
+    for (const FrameHash& algorithm : kFrameHashes) {
+        const std::string name = algorithm.name;
+        const bool bare = name == "fnv1a64";  // the older form: no format line, no names
+        std::vector<std::string> lines;
+        for (const std::vector<uint32_t>& f : frames) {
+            char hex[17];
+            std::snprintf(hex, sizeof hex, "%016llx",
+                          static_cast<unsigned long long>(algorithm.hash(f.data(), f.size())));
+            lines.push_back(bare ? std::string(hex) : name + ":" + hex);
+        }
+        if (&algorithm == &kNewestFrameHash) {
+            EXPECT_EQ(hash_lines("own.hashes"), lines);
+        }
+        for (bool changed : {false, true}) {
+            std::ofstream list(name + ".hashes");
+            if (!bare) list << "tovik-replay frame hashes 1\n";
+            for (size_t i = 0; i < lines.size(); ++i)
+                list << (changed && i == 3 ? lines[2] : lines[i]) << "\n";
+            list.close();
+            Result r = replay("s.scr --check " + name + ".hashes");
+            EXPECT_EQ(r.status, changed ? 1 : 0) << name << ": " << r.err;
+            if (!changed) {
+                EXPECT_EQ(r.err, "") << name;
+                continue;
+            }
+            std::string want = "tovik-replay: frame 4 differs from line " +
+                               std::to_string(bare ? 4 : 5) + " of " + name + ".hashes";
+            EXPECT_EQ(first_line(r.err).rfind(want, 0), 0u) << name << ": " << r.err;
+        }
+    }
 }
 
 // Draws frame i of a decoded GIF over canvas (the GIF's screen, 0x00RRGGBB),
@@ -286,7 +417,8 @@ TEST_F(ReplayTool, TheGifDecodesWithTheReplaysFramesDelaysAndLastFrame) {
 
 // A frame of more colors than a GIF palette holds (the game never draws one):
 // the 255 most frequent colors are kept exactly, every other pixel takes the
-// nearest kept color, the frame is named, and the file is the same every time.
+// nearest kept color, the frame is named, and the file is the same every time,
+// on any number of threads.
 TEST_F(ReplayTool, AFrameOfMoreThan255ColorsIsReducedToTheMostFrequentAndNearest) {
     // 512 pixels of 300 colors, 0..211 twice and 212..299 once, over a frame of color 0:
     // 299 colors change, so 1..211 and the 44 lowest of the rest by value are kept.
@@ -304,8 +436,9 @@ TEST_F(ReplayTool, AFrameOfMoreThan255ColorsIsReducedToTheMostFrequentAndNearest
             dg = int(a >> 8 & 255) - int(b >> 8 & 255), db = int(a & 255) - int(b & 255);
         return dr * dr + dg * dg + db * db;
     };
+    // a.gif compressed in add itself, b.gif on three threads: the same bytes.
     for (const char* path : {"a.gif", "b.gif"}) {
-        GifWriter gif;
+        GifWriter gif(path[0] == 'a' ? 0 : 3);
         std::string error;
         ASSERT_TRUE(gif.open(path, w, h, &error)) << error;
         ASSERT_TRUE(gif.add(calm.data(), 10, &error)) << error;
@@ -397,29 +530,40 @@ std::vector<std::string> private_dirs(const fs::path& tmp) {
     return dirs;
 }
 
-TEST_F(ReplayTool, ASignalLeavesNoPrivateDirectoryAndStaleOnesAreRemovedAtStart) {
-    // A long script: runs of ticks with a click after each.
+// A long script, long.scr: runs of ticks with a click after each.
+void write_long_script(int runs) {
     std::ofstream script("long.scr", std::ios::binary);
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < runs; ++i)
         script << "TOVIK_PERIODIC(3);\r\nTOVIK_MOUSE(" << i % 500 - 250 << ", 7);\r\n";
-    script.close();
+}
+
+// Starts the replayer on long.scr in a process of its own, with sig's disposition as a
+// shell leaves it to its job and its private directory in tmp; returns once that
+// directory is made (or after 20 s).
+pid_t start_long_replay(const fs::path& tmp, int sig, void (*disposition)(int)) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::signal(sig, disposition);
+        ::setenv("TMPDIR", tmp.c_str(), 1);
+        ::execl(kReplay.c_str(), kReplay.c_str(), "long.scr", "--quiet",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (child > 0 && private_dirs(tmp).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return child;
+}
+
+TEST_F(ReplayTool, ASignalLeavesNoPrivateDirectoryAndStaleOnesAreRemovedAtStart) {
+    write_long_script(20000);
     fs::path tmp = fs::absolute("tmp");
     fs::create_directory(tmp);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        pid_t child = ::fork();
+        // As a shell's foreground job has it: a signal the replayer inherits ignored stays
+        // ignored, and only one that would end it has its directory removed first.
+        pid_t child = start_long_replay(tmp, sig, SIG_DFL);
         ASSERT_GE(child, 0);
-        if (child == 0) {
-            // As a shell's foreground job has it: a signal the replayer inherits ignored stays
-            // ignored, and only one that would end it has its directory removed first.
-            ::signal(sig, SIG_DFL);
-            ::setenv("TMPDIR", tmp.c_str(), 1);
-            ::execl(kReplay.c_str(), kReplay.c_str(), "long.scr", "--quiet",
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (private_dirs(tmp).empty() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_FALSE(private_dirs(tmp).empty()) << "the replay never made its directory";
         std::this_thread::sleep_for(std::chrono::milliseconds(100));  // well into the replay
         ::kill(child, sig);
@@ -449,6 +593,64 @@ TEST_F(ReplayTool, ASignalLeavesNoPrivateDirectoryAndStaleOnesAreRemovedAtStart)
     EXPECT_EQ(replay("s.scr", "TMPDIR=" + tmp.string()).status, 0);
     ::waitpid(zombie, nullptr, 0);
     EXPECT_EQ(private_dirs(tmp), std::vector<std::string>{alive.string()});
+}
+
+TEST_F(ReplayTool, AnOutputThatFailsIsRemovedAndItsNameKeepsWhatItHeld) {
+    // A file size limit stands in for a full disk: every write past it fails. 2 KB lets
+    // the demo's private copy be made; 512 bytes is less than the first frame's PNG.
+    std::ofstream("s.scr", std::ios::binary) << kSmall;
+    struct Case {
+        std::string args;
+        int blocks;           // of 512 bytes, the largest file the replay may write
+        const char* message;  // the first line on stderr
+    } cases[] = {
+        {"s.scr --png out/last.png", 4, "tovik-replay: out/last.png: File too large"},
+        {"s.scr --gif out/last.gif", 4, "tovik-replay: out/last.gif: File too large"},
+        {"s.scr --frames out", 1, "tovik-replay: out/frame_000001.png: File too large"},
+        {kDemo + " --hashes out/h", 4, "tovik-replay: out/h: File too large"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all("out");
+        fs::create_directory("out");
+        for (const char* name : {"out/last.png", "out/last.gif", "out/h"})
+            std::ofstream(name) << "old";
+        Result r = replay(c.args, "ulimit -f " + std::to_string(c.blocks) + "; trap '' XFSZ;");
+        EXPECT_EQ(r.status, 1) << c.args << "\n" << r.err;
+        EXPECT_EQ(first_line(r.err), c.message) << c.args;
+        std::vector<std::string> left;
+        for (const fs::directory_entry& e : fs::directory_iterator("out"))
+            left.push_back(e.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"h", "last.gif", "last.png"}))
+            << c.args << ": a part of an output stayed";
+        for (const char* name : {"out/last.png", "out/last.gif", "out/h"})
+            EXPECT_EQ(slurp(name), "old") << c.args << ": " << name << " was changed";
+    }
+}
+
+TEST_F(ReplayTool, SignalsInheritedIgnoredStayIgnored) {
+    // A broken pipe ignored, as `trap '' PIPE` leaves it: the state that cannot be
+    // written is a failure named, not a silent death by the signal.
+    std::ofstream("s.scr", std::ios::binary) << kSmall;
+    std::string piped =
+        "(trap '' PIPE; " + kReplay + " s.scr --state 2>err.txt; echo $? >status.txt) | true";
+    ASSERT_EQ(std::system(piped.c_str()), 0);
+    EXPECT_EQ(slurp("status.txt"), "1\n");
+    EXPECT_EQ(slurp("err.txt"), "tovik-replay: standard output: Broken pipe\n");
+
+    // An interrupt ignored, as a shell's background job has it: the replay goes on to
+    // its end.
+    write_long_script(3000);
+    fs::path tmp = fs::absolute("tmp");
+    fs::create_directory(tmp);
+    pid_t child = start_long_replay(tmp, SIGINT, SIG_IGN);
+    ASSERT_GE(child, 0);
+    ::kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "an ignored interrupt ended the replay: status " << status;
+    EXPECT_EQ(private_dirs(tmp), std::vector<std::string>{});
 }
 
 }  // namespace

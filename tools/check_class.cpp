@@ -245,8 +245,8 @@ void check_submission(const CheckOptions& o, const ReferenceCache& cache, const 
     r.run_dir = dir;
     r.seconds = outcome.seconds;
     r.stderr_tail = tail_of(outcome.stderr_text);
-    judge_ending(outcome, read_library_report(outcome.stderr_text), exists(dir + "/log.txt"),
-                 s.name, r);
+    judge_ending(outcome, read_library_report(outcome.stderr_text), library_began_log(dir), s.name,
+                 r);
     if (r.verdict == Verdict::kWrong) frame_pictures(o, cache, s, ref, r);
     if (r.verdict == Verdict::kPass || r.verdict == Verdict::kWrong) compare_outputs(o, ref, r);
 }

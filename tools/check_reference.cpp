@@ -63,7 +63,7 @@ void move_in(const std::string& from, const std::string& to) {
 std::string refusal_of(const RunOutcome& run, const std::string& dir) {
     LibraryReport report = read_library_report(run.stderr_text);
     Result r;
-    judge_ending(run, report, exists(dir + "/log.txt"), "the script", r);
+    judge_ending(run, report, library_began_log(dir), "the script", r);
     return r.verdict == Verdict::kPass ? "" : r.what;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -131,6 +132,16 @@ std::string signal_description(int signal) {
     const char* description = strsignal(signal);
     std::string s = abbreviation ? std::string("SIG") + abbreviation : "signal";
     return s + " " + std::to_string(signal) + ", " + (description ? description : "unknown");
+}
+
+bool library_began_log(const std::string& dir) {
+    std::error_code ec;
+    if (std::filesystem::exists(dir + "/log.txt", ec)) return true;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.starts_with(".log.txt.") && name.ends_with(".tmp")) return true;
+    }
+    return false;
 }
 
 void judge_ending(const RunOutcome& run, const LibraryReport& report, bool wrote_log,

@@ -21,6 +21,11 @@ struct LibraryReport {
 };
 LibraryReport read_library_report(const std::string& stderr_text);
 
+// Whether the headless library began the message log in the run directory dir: its
+// log.txt, or the temporary file beside it that becomes log.txt when the run ends (a
+// process ended by a sanitizer or outright never gets that far).
+bool library_began_log(const std::string& dir);
+
 // How a run ended, before anything is compared: kPass when it played the script and
 // ended as the reference does (exit status 0), or found the first differing frame
 // (kWrong, with report.difference). result.what says the rest, naming the script

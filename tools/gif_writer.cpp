@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
 
 #include "frame_diff.h"
+#include "frame_pool.h"
 
 namespace {
 
@@ -22,76 +22,78 @@ std::string gif_error(int code) {
     return text ? text : "GIF error";
 }
 
-struct Box {
-    int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
-};
-
-// The smallest box holding every pixel where a and b differ; right <= left when none do.
-Box changed_box(const uint32_t* a, const uint32_t* b, int width, int height) {
-    plat::Rect r = plat::changed_box(a, b, width, 0, height);
-    if (plat::is_empty(r)) return Box{width, height, 0, 0};
-    return Box{int(r.left), int(r.top), int(r.right), int(r.bottom)};
+// The color map of a palette, index i + 1 holding palette[i]; null when out of memory.
+ColorMapObject* make_map(const std::vector<uint32_t>& palette) {
+    int bits = 1;
+    while ((1 << bits) < int(palette.size()) + 1) ++bits;
+    ColorMapObject* map = GifMakeMapObject(1 << bits, nullptr);
+    if (!map) return nullptr;
+    for (size_t i = 0; i < palette.size(); ++i) {
+        GifColorType& c = map->Colors[i + 1];
+        c.Red = GifByteType(palette[i] >> 16);
+        c.Green = GifByteType(palette[i] >> 8);
+        c.Blue = GifByteType(palette[i]);
+    }
+    return map;
 }
 
-// The palette of the changed pixels in a box: colors mapped to indices from 1.
-struct Palette {
-    std::vector<uint32_t> colors;  // index i + 1 is colors[i]
-    std::unordered_map<uint32_t, uint8_t> index;
-    bool quantised = false;
+int append_output(GifFileType* gif, const GifByteType* data, int size);
 
-    uint8_t nearest(uint32_t c) {
-        auto found = index.find(c);
-        if (found != index.end()) return found->second;
-        int best = 0;
-        int64_t best_d = INT64_MAX;
-        for (size_t i = 0; i < colors.size(); ++i) {
-            int64_t dr = int64_t((c >> 16) & 255) - int64_t((colors[i] >> 16) & 255);
-            int64_t dg = int64_t((c >> 8) & 255) - int64_t((colors[i] >> 8) & 255);
-            int64_t db = int64_t(c & 255) - int64_t(colors[i] & 255);
-            int64_t d = dr * dr + dg * dg + db * db;
-            if (d < best_d) best_d = d, best = int(i);
-        }
-        return index[c] = uint8_t(best + 1);
-    }
+}  // namespace
+
+// A frame on its way into the file: made by add, compressed by a worker,
+// written by the pool's done in the order of the frames.
+struct GifFrame {
+    int left = 0, top = 0, width = 0, height = 0;
+    std::vector<uint32_t> palette;  // index i + 1 is palette[i]
+    // width x height: kTransparent, or a changed pixel's color as its place in
+    // the colors met plus one, which lut turns into its palette index (or, when
+    // mapped, the palette index itself).
+    std::vector<uint8_t> indices;
+    uint8_t lut[256] = {};
+    bool mapped = false;
+    int delay_cs = 0;
+    // The worker's: the image as giflib writes it, its compressed data's blocks
+    // from data_start on; or why it could not.
+    std::vector<uint8_t> encoded;
+    size_t data_start = 0;
+    std::string error;
 };
 
-Palette make_palette(const uint32_t* frame, const uint32_t* before, int width, const Box& box) {
-    // Counted by runs of one color: a frame is mostly long runs.
-    std::unordered_map<uint32_t, uint32_t> counts;
-    uint32_t run_color = 0, run = 0;
-    for (int y = box.top; y < box.bottom; ++y) {
-        const uint32_t* row = frame + size_t(y) * size_t(width);
-        const uint32_t* old = before ? before + size_t(y) * size_t(width) : nullptr;
-        for (int x = box.left; x < box.right; ++x) {
-            if (old && old[x] == row[x]) continue;
-            if (run && row[x] == run_color) {
-                ++run;
-                continue;
-            }
-            if (run) counts[run_color] += run;
-            run_color = row[x];
-            run = 1;
-        }
-    }
-    if (run) counts[run_color] += run;
-    std::vector<std::pair<uint32_t, uint32_t>> by_count(counts.begin(), counts.end());
-    Palette p;
-    p.quantised = by_count.size() > size_t(kMaxColors);
-    std::sort(by_count.begin(), by_count.end(), [](const auto& a, const auto& b) {
-        return a.second != b.second ? a.second > b.second : a.first < b.first;
-    });
-    if (p.quantised) by_count.resize(size_t(kMaxColors));
-    std::sort(by_count.begin(), by_count.end());  // the palette in color order
-    for (const auto& [color, count] : by_count) {
-        p.index[color] = uint8_t(p.colors.size() + 1);
-        p.colors.push_back(color);
-    }
-    return p;
+namespace {
+
+int append_output(GifFileType* gif, const GifByteType* data, int size) {
+    auto& out = static_cast<GifFrame*>(gif->UserData)->encoded;
+    out.insert(out.end(), data, data + size);
+    return size;
+}
+
+// The image of a frame, through a giflib writer of its own into memory.
+void compress(GifFrame& f) {
+    if (!f.mapped)
+        for (uint8_t& index : f.indices) index = f.lut[index];
+    f.encoded.clear();
+    f.error.clear();
+    int code = 0;
+    GifFileType* gif = EGifOpen(&f, append_output, &code);
+    ColorMapObject* map = gif ? make_map(f.palette) : nullptr;
+    bool ok =
+        map && EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, false, map) != GIF_ERROR;
+    f.data_start = f.encoded.size();
+    for (int y = 0; ok && y < f.height; ++y)
+        ok = EGifPutLine(gif, f.indices.data() + size_t(y) * size_t(f.width), f.width) != GIF_ERROR;
+    if (!ok) f.error = !gif ? gif_error(code) : !map ? "out of memory" : gif_error(gif->Error);
+    if (map) GifFreeMapObject(map);
+    if (gif) EGifCloseFile(gif, nullptr);
 }
 
 }  // namespace
 
+GifWriter::GifWriter(int workers)
+    : workers_(workers < 0 ? FramePool::default_workers() : workers) {}
+
 GifWriter::~GifWriter() {
+    pool_.reset();  // before the frames its workers may still hold
     if (gif_) EGifCloseFile(gif_, nullptr);
 }
 
@@ -107,11 +109,22 @@ bool GifWriter::open(const char* path, int width, int height, std::string* error
         *error = gif_error(code);
         return false;
     }
+    // Zero pages cost nothing until a color's slot is written.
+    slots_.reset(static_cast<uint32_t*>(std::calloc(size_t(1) << 24, sizeof(uint32_t))));
+    if (!slots_) {
+        *error = "out of memory";
+        return false;
+    }
     width_ = width;
     height_ = height;
-    held_.resize(size_t(width) * size_t(height));
-    shown_.resize(held_.size());
-    indices_.resize(size_t(width));
+    shown_.resize(size_t(width) * size_t(height));
+    // Two frames for every worker, one compressed and one waiting, and the one
+    // whose delay may still grow.
+    const int slots = 2 * workers_ + 2;
+    frames_ = std::make_unique<GifFrame[]>(size_t(slots));
+    pool_ = std::make_unique<FramePool>(
+        workers_, slots, [this](int slot) { compress(frames_[size_t(slot)]); },
+        [this](int slot) { write_frame(frames_[size_t(slot)]); });
     EGifSetGifVersion(gif_, true);
     if (EGifPutScreenDesc(gif_, width, height, 8, 0, nullptr) == GIF_ERROR) {
         *error = errno ? std::strerror(errno) : gif_error(gif_->Error);
@@ -132,84 +145,244 @@ bool GifWriter::open(const char* path, int width, int height, std::string* error
 
 bool GifWriter::add(const uint32_t* pixels, int delay_cs, std::string* error) {
     ++frames_added_;
-    size_t bytes = held_.size() * sizeof(uint32_t);
-    if (have_held_ && std::memcmp(held_.data(), pixels, bytes) == 0) {
-        held_delay_ += delay_cs;
-        return true;
+    if (failed_) {
+        *error = error_;
+        return false;
     }
-    if (have_held_ && !write_held(error)) return false;
-    std::memcpy(held_.data(), pixels, bytes);
-    held_delay_ = delay_cs;
-    held_number_ = frames_added_;
-    have_held_ = true;
+    const uint32_t* before = have_shown_ ? shown_.data() : nullptr;
+    Box box{0, 0, width_, height_};
+    if (before) {
+        // What is shown is the frame before, unless its colors were reduced.
+        plat::Rect r = plat::changed_box(pixels, before, width_, 0, height_);
+        bool same = previous_quantised_ ? std::memcmp(previous_.data(), pixels,
+                                                      shown_.size() * sizeof(uint32_t)) == 0
+                                        : plat::is_empty(r);
+        if (same) {
+            frames_[size_t(last_frame_)].delay_cs += delay_cs;
+            return true;
+        }
+        // Shows the same as before though it is another frame: one clear pixel.
+        box = plat::is_empty(r) ? Box{0, 0, 1, 1}
+                                : Box{int(r.left), int(r.top), int(r.right), int(r.bottom)};
+    }
+    // The frame before is complete: the pool may write it from now on.
+    int slot = pool_->take();
+    if (failed_) {
+        *error = error_;
+        return false;
+    }
+    GifFrame& f = frames_[size_t(slot)];
+    f.left = box.left, f.top = box.top;
+    f.width = box.right - box.left, f.height = box.bottom - box.top;
+    f.delay_cs = delay_cs;
+    previous_quantised_ = !make_frame(pixels, before, box, f);
+    if (previous_quantised_) {
+        make_quantised_frame(pixels, before, f);
+        if (!first_quantised_) first_quantised_ = frames_added_;
+        previous_.assign(pixels, pixels + shown_.size());
+    }
+    have_shown_ = true;
+    last_frame_ = slot;
+    pool_->submit(slot);
     return true;
 }
 
-bool GifWriter::write_held(std::string* error) {
-    const uint32_t* before = have_shown_ ? shown_.data() : nullptr;
-    errno = 0;
-    Box box =
-        before ? changed_box(held_.data(), before, width_, height_) : Box{0, 0, width_, height_};
-    if (box.right <= box.left) box = Box{0, 0, 1, 1};  // shows the same as before: one clear pixel
-    Palette palette = make_palette(held_.data(), before, width_, box);
-    if (palette.quantised && !first_quantised_) first_quantised_ = held_number_;
+// The frame's indices and its exact palette, and what it shows; false, with
+// nothing shown changed, when its changed pixels have more than 255 colors.
+bool GifWriter::make_frame(const uint32_t* pixels, const uint32_t* before, Box box, GifFrame& f) {
+    f.indices.resize(size_t(f.width) * size_t(f.height));
+    f.mapped = false;
+    colors_.clear();
+    // Plain locals in the loop: a byte store could alias any member.
+    uint32_t* const slots = slots_.get();
+    uint8_t* out = f.indices.data();
+    spans_.resize(size_t(f.height));
+    for (int y = box.top; y < box.bottom; ++y) {
+        const uint32_t* row = pixels + size_t(y) * size_t(width_);
+        const uint32_t* old = before ? before + size_t(y) * size_t(width_) : nullptr;
+        // Only the row's changed span needs looking at: transparent around it.
+        int left = box.left, right = box.right;
+        if (old) {
+            plat::Span span = plat::changed_span(row + box.left, old + box.left, f.width);
+            left = box.left + std::min(span.left, span.right);
+            right = box.left + span.right;
+        }
+        spans_[size_t(y - box.top)] = {left, right};
+        std::memset(out, kTransparent, size_t(left - box.left));
+        out += left - box.left;
+        uint32_t last = 0;
+        uint8_t last_place = 0;  // none yet
+        for (int x = left; x < right; ++x) {
+            // Eight pixels at a time while they are all unchanged, or all the
+            // last color: frames are mostly long runs of either.
+            while (x + 8 <= right) {
+                uint32_t same_as_old = 0, same_as_last = 0;
+                for (int k = 0; k < 8; ++k) {
+                    same_as_old |= old ? old[x + k] ^ row[x + k] : 1;
+                    same_as_last |= row[x + k] ^ last;
+                }
+                uint8_t fill = same_as_old == 0 ? uint8_t(kTransparent) : last_place;
+                if (same_as_old != 0 && (same_as_last != 0 || last_place == 0)) break;
+                if (same_as_old != 0 && old) {
+                    // All the last color, but some of them unchanged.
+                    for (int k = 0; k < 8; ++k)
+                        out[k] = old[x + k] == row[x + k] ? uint8_t(kTransparent) : fill;
+                } else {
+                    std::memset(out, fill, 8);
+                }
+                out += 8;
+                x += 8;
+            }
+            if (x == right) break;
+            const uint32_t c = row[x];
+            if (old && old[x] == c) {
+                *out++ = kTransparent;
+                continue;
+            }
+            if (last_place == 0 || c != last) {
+                uint32_t& slot = slots[c & 0xFFFFFF];
+                if (slot >= colors_.size() || colors_[slot] != c) {
+                    if (colors_.size() == size_t(kMaxColors)) return false;
+                    slot = uint32_t(colors_.size());
+                    colors_.push_back(c);
+                }
+                last = c;
+                last_place = uint8_t(slot + 1);
+            }
+            *out++ = last_place;
+        }
+        std::memset(out, kTransparent, size_t(box.right - right));
+        out += box.right - right;
+    }
+    // The palette in color order.
+    const size_t n = colors_.size();
+    order_.resize(n);
+    for (size_t i = 0; i < n; ++i) order_[i] = uint32_t(i);
+    std::sort(order_.begin(), order_.end(),
+              [this](uint32_t a, uint32_t b) { return colors_[a] < colors_[b]; });
+    f.palette.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        f.palette[i] = colors_[order_[i]];
+        f.lut[order_[i] + 1] = uint8_t(i + 1);
+    }
+    f.lut[0] = kTransparent;
+    // Every color exact: the frame shows its own pixels, which differ from what
+    // was shown only in the rows' changed spans.
+    for (int y = box.top; y < box.bottom; ++y) {
+        auto [left, right] = spans_[size_t(y - box.top)];
+        size_t at = size_t(y) * size_t(width_) + size_t(left);
+        std::memcpy(shown_.data() + at, pixels + at, size_t(right - left) * sizeof(uint32_t));
+    }
+    return true;
+}
 
-    int bits = 1;
-    while ((1 << bits) < int(palette.colors.size()) + 1) ++bits;
-    ColorMapObject* map = GifMakeMapObject(1 << bits, nullptr);
-    if (!map) {
-        *error = "out of memory";
-        return false;
+// A frame of more than 255 colors: the 255 most frequent, ties by value, in
+// color order, every other color drawn as the nearest of them (the first of the
+// nearest in the palette's order); its indices, and what it shows.
+void GifWriter::make_quantised_frame(const uint32_t* pixels, const uint32_t* before, GifFrame& f) {
+    const int left = f.left, top = f.top, right = f.left + f.width, bottom = f.top + f.height;
+    auto changed = [&](int x, int y) {
+        size_t at = size_t(y) * size_t(width_) + size_t(x);
+        return !before || before[at] != pixels[at];
+    };
+    colors_.clear();
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            if (!changed(x, y)) continue;
+            uint32_t c = pixels[size_t(y) * size_t(width_) + size_t(x)];
+            uint32_t& slot = slots_[c & 0xFFFFFF];
+            if (slot < colors_.size() && colors_[slot] == c) continue;
+            slot = uint32_t(colors_.size());
+            colors_.push_back(c);
+        }
+    const size_t n = colors_.size();
+    counts_.assign(n, 0);
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            if (changed(x, y))
+                ++counts_[slots_[pixels[size_t(y) * size_t(width_) + size_t(x)] & 0xFFFFFF]];
+    order_.resize(n);
+    for (size_t i = 0; i < n; ++i) order_[i] = uint32_t(i);
+    std::sort(order_.begin(), order_.end(), [this](uint32_t a, uint32_t b) {
+        return counts_[a] != counts_[b] ? counts_[a] > counts_[b] : colors_[a] < colors_[b];
+    });
+    order_.resize(size_t(kMaxColors));
+    std::sort(order_.begin(), order_.end(),
+              [this](uint32_t a, uint32_t b) { return colors_[a] < colors_[b]; });
+    f.palette.clear();
+    std::vector<uint8_t> index(n, 0);  // each color's palette index, by place
+    for (uint32_t place : order_) {
+        f.palette.push_back(colors_[place]);
+        index[place] = uint8_t(f.palette.size());
     }
-    for (size_t i = 0; i < palette.colors.size(); ++i) {
-        GifColorType& c = map->Colors[i + 1];
-        c.Red = GifByteType(palette.colors[i] >> 16);
-        c.Green = GifByteType(palette.colors[i] >> 8);
-        c.Blue = GifByteType(palette.colors[i]);
+    for (size_t place = 0; place < n; ++place) {
+        if (index[place]) continue;
+        uint32_t c = colors_[place];
+        int best = 0;
+        int64_t best_d = INT64_MAX;
+        for (size_t i = 0; i < f.palette.size(); ++i) {
+            int64_t dr = int64_t((c >> 16) & 255) - int64_t((f.palette[i] >> 16) & 255);
+            int64_t dg = int64_t((c >> 8) & 255) - int64_t((f.palette[i] >> 8) & 255);
+            int64_t db = int64_t(c & 255) - int64_t(f.palette[i] & 255);
+            int64_t d = dr * dr + dg * dg + db * db;
+            if (d < best_d) best_d = d, best = int(i);
+        }
+        index[place] = uint8_t(best + 1);
     }
-    GraphicsControlBlock gcb{DISPOSE_DO_NOT, false, std::min(held_delay_, 65535), kTransparent};
+    // The indices, and what the frame shows: the written colors over the frame before.
+    f.mapped = true;
+    uint8_t* out = f.indices.data();
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            size_t at = size_t(y) * size_t(width_) + size_t(x);
+            if (!changed(x, y)) {
+                *out++ = kTransparent;
+                continue;
+            }
+            uint8_t i = index[slots_[pixels[at] & 0xFFFFFF]];
+            *out++ = i;
+            shown_[at] = f.palette[size_t(i) - 1];
+        }
+}
+
+// Writes a compressed frame after the ones before it, unless one of them failed.
+void GifWriter::write_frame(GifFrame& f) {
+    if (failed_) return;
+    if (!f.error.empty()) {
+        failed_ = true;
+        error_ = f.error;
+        return;
+    }
+    errno = 0;
+    ColorMapObject* map = make_map(f.palette);
+    GraphicsControlBlock gcb{DISPOSE_DO_NOT, false, std::min(f.delay_cs, 65535), kTransparent};
     GifByteType extension[4];
     size_t length = EGifGCBToExtension(&gcb, extension);
-    bool ok = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, int(length), extension) != GIF_ERROR &&
-              EGifPutImageDesc(gif_, box.left, box.top, box.right - box.left, box.bottom - box.top,
-                               false, map) != GIF_ERROR;
-    GifFreeMapObject(map);
-    for (int y = box.top; ok && y < box.bottom; ++y) {
-        const uint32_t* row = held_.data() + size_t(y) * size_t(width_);
-        const uint32_t* old = before ? before + size_t(y) * size_t(width_) : nullptr;
-        uint32_t last = 0xFFFFFFFF;
-        uint8_t last_index = 0;
-        for (int x = box.left; x < box.right; ++x) {
-            uint8_t& out = indices_[size_t(x - box.left)];
-            if (old && old[x] == row[x]) {
-                out = kTransparent;
-            } else {
-                if (row[x] != last) last = row[x], last_index = palette.nearest(last);
-                out = last_index;
-            }
-        }
-        ok = EGifPutLine(gif_, indices_.data(), box.right - box.left) != GIF_ERROR;
+    bool ok = map &&
+              EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, int(length), extension) != GIF_ERROR &&
+              EGifPutImageDesc(gif_, f.left, f.top, f.width, f.height, false, map) != GIF_ERROR;
+    if (map) GifFreeMapObject(map);
+    // The compressed data's blocks as the worker's writer made them, then the
+    // empty block that ends them.
+    size_t at = f.data_start;
+    while (ok && at < f.encoded.size() && f.encoded[at] != 0) {
+        ok = EGifPutCodeNext(gif_, f.encoded.data() + at) != GIF_ERROR;
+        at += size_t(f.encoded[at]) + 1;
     }
+    ok = ok && EGifPutCodeNext(gif_, nullptr) != GIF_ERROR;
     if (!ok) {
-        *error = errno ? std::strerror(errno) : gif_error(gif_->Error);
-        return false;
+        failed_ = true;
+        error_ = !map ? "out of memory" : errno ? std::strerror(errno) : gif_error(gif_->Error);
+        return;
     }
-    // What the frame shows: the written colors (after any reduction) over the last.
-    for (int y = box.top; y < box.bottom; ++y) {
-        uint32_t* dst = shown_.data() + size_t(y) * size_t(width_);
-        const uint32_t* src = held_.data() + size_t(y) * size_t(width_);
-        for (int x = box.left; x < box.right; ++x)
-            if (!before || dst[x] != src[x]) dst[x] = palette.colors[palette.nearest(src[x]) - 1];
-    }
-    have_shown_ = true;
     ++frames_written_;
-    return true;
 }
 
 bool GifWriter::close(std::string* error) {
     if (!gif_) return true;
-    bool ok = !have_held_ || write_held(error);
-    have_held_ = false;
+    pool_->finish();
+    bool ok = !failed_;
+    if (!ok) *error = error_;
     int code = 0;
     errno = 0;
     if (EGifCloseFile(gif_, &code) == GIF_ERROR && ok) {

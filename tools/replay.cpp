@@ -21,14 +21,14 @@ int main(int argc, char** argv) {
     if (!check_named_files(o, &script_size)) return 1;
     Outputs out;
     if (!open_outputs(out, o)) {
-        close_outputs(out, false);
+        drop_outputs(out);
         return 1;
     }
 
     // The game plays SCRIPT; every frame it shows goes to the outputs.
     ReplayResult r;
     if (!run_replay(o, script_size, out, r)) {
-        close_outputs(out, false);
+        drop_outputs(out);
         return 1;
     }
 

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <vector>
 
+#include "files.h"
 #include "replay_messages.h"
 #include "tovik.h"
 
@@ -77,36 +78,60 @@ std::vector<option> long_options() {
 // Writes text to standard output: 0, or 1 when it cannot.
 int print(const char* text) { return std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0; }
 
-// Whether two paths name the same file: the same inode when both exist, else
-// the same path once made absolute and normal.
+bool is_frame_name(const std::string& name) {
+    return name.rfind("frame_", 0) == 0 && std::filesystem::path(name).extension() == ".png";
+}
+bool is_difference_name(const std::string& name) {
+    return name == "differs.png" || name == "before.png";
+}
+
+// Whether the file at path is one that a directory output writes into dir.
+bool written_in(const std::string& path, const std::string& dir,
+                bool (*is_written)(const std::string&)) {
+    std::filesystem::path p(path);
+    return is_written(p.filename().string()) &&
+           plat::files::same_file_by_path(p.parent_path().c_str(), dir.c_str());
+}
+
 bool same_file(const std::string& a, const std::string& b) {
-    struct stat sa, sb;
-    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
-        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-    std::error_code ec;
-    return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
+    return plat::files::same_file_by_path(a.c_str(), b.c_str());
 }
 
 // Refuses outputs that would overwrite an input or each other, before anything
-// is opened. Returns false after saying why.
+// is opened: the same file by another name, a link or a symlink included, and a
+// file that --frames or --png-diff writes in its directory. Returns false after
+// saying why.
 bool outputs_are_apart(const Options& o) {
     struct Named {
         const char* option;
         const std::string& path;
+        bool (*writes)(const std::string&) = nullptr;  // a directory's files; null for a file
     };
     const Named inputs[] = {{"SCRIPT", o.script}, {"--check", o.check}};
-    const Named outputs[] = {{"--png", o.png}, {"--hashes", o.hashes}, {"--gif", o.gif}};
+    const Named outputs[] = {{"--png", o.png},
+                             {"--hashes", o.hashes},
+                             {"--gif", o.gif},
+                             {"--frames", o.frames, is_frame_name},
+                             {"--png-diff", o.png_diff, is_difference_name}};
     for (size_t i = 0; i < std::size(outputs); ++i) {
         const Named& out = outputs[i];
         if (out.path.empty()) continue;
         for (const Named& in : inputs) {
-            if (in.path.empty() || !same_file(out.path, in.path)) continue;
-            say("%s: %s would overwrite %s: refused", out.path.c_str(), out.option, in.option);
+            if (in.path.empty()) continue;
+            bool over = out.writes ? written_in(in.path, out.path, out.writes)
+                                   : same_file(out.path, in.path);
+            if (!over) continue;
+            say("%s: %s would overwrite %s: refused", (out.writes ? in : out).path.c_str(),
+                out.option, in.option);
             return false;
         }
         for (size_t j = i + 1; j < std::size(outputs); ++j) {
-            if (outputs[j].path.empty() || !same_file(out.path, outputs[j].path)) continue;
-            say("%s: named by both %s and %s", out.path.c_str(), out.option, outputs[j].option);
+            const Named& other = outputs[j];
+            if (other.path.empty() || (out.writes && other.writes)) continue;
+            bool both = other.writes ? written_in(out.path, other.path, other.writes)
+                                     : same_file(out.path, other.path);
+            if (!both) continue;
+            say("%s: named by both %s and %s", out.path.c_str(), out.option, other.option);
             return false;
         }
     }
@@ -121,6 +146,8 @@ int parse_options(int argc, char** argv, Options& o) {
     for (int c; (c = getopt_long(argc, argv, ":", options.data(), nullptr)) != -1;) {
         if (c >= kFirstSetting) {
             const Setting& s = kSettings[c - kFirstSetting];
+            if (s.text && !*optarg)
+                return usage_error("option --%s needs a value, not an empty one", s.name);
             if (s.text)
                 o.*s.text = optarg;
             else
@@ -150,6 +177,7 @@ int parse_options(int argc, char** argv, Options& o) {
     if (optind == argc) return usage_error("%s", "no SCRIPT given");
     if (argc - optind > 1) return usage_error("one SCRIPT only, not also '%s'", argv[optind + 1]);
     o.script = argv[optind];
+    if (o.script.empty()) return usage_error("%s", "SCRIPT needs a file name, not an empty one");
     if (!o.png_diff.empty() && o.check.empty())
         return usage_error("%s", "--png-diff needs --check");
     return -1;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "files.h"
 #include "platform.h"
 #include "replay_messages.h"
 #include "tovik.h"
@@ -45,6 +46,28 @@ bool fail(const std::string& path, const std::string& why) {
     return false;
 }
 
+// Why an output could not be made or written, from its errno.
+std::string why_not(int error) { return error == EINVAL ? "not a regular file" : reason(error); }
+
+// Saves a frame of the drawing area as a PNG file, whole or not at all. False after
+// saying why.
+bool save_frame(const std::string& path, const uint32_t* pixels) {
+    if (headless::write_whole_output(path, [pixels](const char* name) {
+            return tvh_save_pixels_png(pixels, plat::kDrawingAreaWidth, plat::kDrawingAreaHeight,
+                                       name) != 0;
+        }))
+        return true;
+    return fail(path, why_not(errno));
+}
+
+// Saves what the graphics window shows, as save_frame does.
+bool save_window(const std::string& path) {
+    if (headless::write_whole_output(
+            path, [](const char* name) { return tvh_save_window_png(TVH_GRAPHICS, name) != 0; }))
+        return true;
+    return fail(path, why_not(errno));
+}
+
 std::string describe_last_event(const FrameSource& at, const std::string& script) {
     if (at.events == 0) return "before any event";
     const char* what = at.last_kind == GX_EVENT_MOUSE ? "a click"
@@ -59,13 +82,7 @@ void save_difference(const Outputs& out, const uint32_t* pixels) {
     const char* names[] = {"/differs.png", "/before.png"};
     const uint32_t* frames[] = {pixels,
                                 out.previous_frame.empty() ? nullptr : out.previous_frame.data()};
-    for (int i = 0; i < 2 && frames[i]; ++i) {
-        std::string path = out.options.png_diff + names[i];
-        errno = 0;
-        if (!tvh_save_pixels_png(frames[i], plat::kDrawingAreaWidth, plat::kDrawingAreaHeight,
-                                 path.c_str()))
-            say("%s: %s", path.c_str(), reason(errno).c_str());
-    }
+    for (int i = 0; i < 2 && frames[i]; ++i) save_frame(out.options.png_diff + names[i], frames[i]);
 }
 
 // Compares the frame with the next line of the --check list. False after saying
@@ -83,6 +100,9 @@ bool check_frame(Outputs& out, const uint32_t* pixels, const FrameSource& at) {
             return false;
         case plat::Compared::kOtherAlgorithm:
             say("%s:%ld: a hash of another algorithm than the lines before", list, out.check.line);
+            return false;
+        case plat::Compared::kNotAHash:
+            say("%s:%ld: not a frame hash", list, out.check.line);
             return false;
         case plat::Compared::kDiffers:
             break;
@@ -120,20 +140,26 @@ bool open_outputs(Outputs& out, const Options& o) {
         if (!make_directory(o.frames)) return false;
         if (holds_frames(o.frames) && !o.force)
             return fail(o.frames, "holds frames already (--force overwrites them)");
+        out.frame_files = std::make_unique<FrameFiles>();
     }
     if (!o.png_diff.empty() && !make_directory(o.png_diff)) return false;
     if (!o.check.empty() && !open_check_list(out, o.check)) return false;
+    plat::files::OutputPlace place;
+    if (!o.png.empty() && !plat::files::check_output(o.png.c_str(), &place))
+        return fail(o.png, why_not(errno));  // saved at the end: refused now
     if (!o.hashes.empty()) {
-        out.hashes = std::fopen(o.hashes.c_str(), "w");
+        if (!headless::open_line_file(out.hashes, o.hashes, headless::OnSignal::kRemove))
+            return fail(o.hashes, why_not(errno));
         plat::HashLine format = plat::hash_list_format_line();
-        if (!out.hashes || std::fwrite(format.text, 1, format.size, out.hashes) != format.size)
-            return fail(o.hashes, std::strerror(errno));
+        headless::put(out.hashes, format.text, format.size);
     }
     if (!o.gif.empty()) {
+        if (!headless::begin_output(out.gif_file, o.gif, headless::OnSignal::kRemove))
+            return fail(o.gif, why_not(errno));
         out.gif = std::make_unique<GifWriter>();
         std::string error;
-        if (!out.gif->open(o.gif.c_str(), plat::kDrawingAreaWidth, plat::kDrawingAreaHeight,
-                           &error))
+        if (!out.gif->open(out.gif_file.writing().c_str(), plat::kDrawingAreaWidth,
+                           plat::kDrawingAreaHeight, &error))
             return fail(o.gif, error);
     }
     return true;
@@ -141,35 +167,35 @@ bool open_outputs(Outputs& out, const Options& o) {
 
 bool write_frame(Outputs& out, const uint32_t* pixels, const FrameSource& at) {
     const Options& o = out.options;
-    if (out.hashes) {
+    if (out.hashes.open()) {
         plat::HashLine line = plat::frame_hash_line(pixels, kFramePixels);
-        if (std::fwrite(line.text, 1, line.size, out.hashes) != line.size)
-            return fail(o.hashes, reason(errno));
+        headless::put(out.hashes, line.text, line.size);
+        if (out.hashes.error) return fail(o.hashes, reason(out.hashes.error));
     }
     // A frame that differs stops the replay, but still reaches the other outputs.
     bool agrees = !out.check.file || check_frame(out, pixels, at);
-    if (!o.frames.empty()) {
+    if (out.frame_files) {
         char name[32];
         std::snprintf(name, sizeof name, "/frame_%06ld.png", at.frame);
-        errno = 0;
-        if (!tvh_save_window_png(TVH_GRAPHICS, (o.frames + name).c_str()))
-            return fail(o.frames + name, reason(errno));
+        std::string failed, error;
+        if (!out.frame_files->add(o.frames + name, o.frames + name, pixels, plat::kDrawingAreaWidth,
+                                  plat::kDrawingAreaHeight, &failed, &error))
+            return fail(failed, error);
     }
     if (out.gif) {
         std::string error;
         bool input = at.last_kind == GX_EVENT_MOUSE || at.last_kind == GX_EVENT_KEY;
-        if (!out.gif->add(pixels, input ? kInputDelayCs : kTickDelayCs, &error))
+        if (!out.gif->add(pixels, input ? kInputDelayCs : kTickDelayCs, &error)) {
+            out.gif_failed = true;
             return fail(o.gif, error);
+        }
     }
     if (!o.png_diff.empty()) out.previous_frame.assign(pixels, pixels + kFramePixels);
     return agrees;
 }
 
 bool save_last_frame(const Outputs& out) {
-    errno = 0;
-    if (out.options.png.empty() || tvh_save_window_png(TVH_GRAPHICS, out.options.png.c_str()))
-        return true;
-    return fail(out.options.png, reason(errno));
+    return out.options.png.empty() || save_window(out.options.png);
 }
 
 bool check_list_ended(Outputs& out, long frames) {
@@ -180,19 +206,28 @@ bool check_list_ended(Outputs& out, long frames) {
 
 bool close_outputs(Outputs& out, bool quiet) {
     bool ok = true;
-    if (out.hashes) {
-        bool written = !std::ferror(out.hashes);
-        errno = 0;
-        if (std::fclose(out.hashes) != 0 || !written) {
-            if (!quiet) say("%s: %s", out.options.hashes.c_str(), reason(errno).c_str());
+    if (out.hashes.open() || out.hashes.error) {
+        if (!headless::close(out.hashes)) {
+            if (!quiet) say("%s: %s", out.options.hashes.c_str(), reason(out.hashes.error).c_str());
             ok = false;
         }
-        out.hashes = nullptr;
+    }
+    if (out.frame_files) {
+        std::string failed, error;
+        if (!out.frame_files->finish(&failed, &error)) {
+            if (!quiet) say("%s: %s", failed.c_str(), error.c_str());
+            ok = false;
+        }
+        out.frame_files.reset();
     }
     if (out.gif) {
         std::string error;
-        if (!out.gif->close(&error)) {
-            if (!quiet) say("%s: %s", out.options.gif.c_str(), error.c_str());
+        if (out.gif_failed || !out.gif->close(&error)) {
+            if (!out.gif_failed && !quiet) say("%s: %s", out.options.gif.c_str(), error.c_str());
+            ok = false;
+            headless::abandon_output(out.gif_file);
+        } else if (!headless::finish_output(out.gif_file)) {
+            if (!quiet) say("%s: %s", out.options.gif.c_str(), reason(errno).c_str());
             ok = false;
         }
         if (long q = out.gif->first_quantised())
@@ -203,4 +238,13 @@ bool close_outputs(Outputs& out, bool quiet) {
     }
     plat::close_hash_list(out.check);
     return ok;
+}
+
+void drop_outputs(Outputs& out) {
+    headless::abandon(out.hashes);
+    std::string error;
+    if (out.gif) out.gif->close(&error);
+    out.gif.reset();
+    headless::abandon_output(out.gif_file);
+    plat::close_hash_list(out.check);
 }

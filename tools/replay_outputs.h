@@ -1,17 +1,21 @@
 // What a replay writes besides its messages: the last frame as PNG (--png), every
 // frame as PNG (--frames), the animated GIF (--gif), the hash list (--hashes), and
 // the comparison with a hash list (--check, --png-diff). Each frame is as wide and
-// as tall as the platform's drawing area.
+// as tall as the platform's drawing area. Every file written appears at its name only
+// when whole (output_file.h): one that fails, or that a signal cuts short, is removed,
+// and the name keeps what it held.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "frame_files.h"
 #include "gif_writer.h"
 #include "hash_list.h"
+#include "line_file.h"
+#include "output_file.h"
 #include "replay_options.h"
 
 // Where the replay stands at a frame: what its GIF delay and the messages of
@@ -25,10 +29,13 @@ struct FrameSource {
 
 struct Outputs {
     Options options;
-    FILE* hashes = nullptr;
+    headless::LineFile hashes;
     plat::HashList check;
     std::string check_path;
+    std::unique_ptr<FrameFiles> frame_files;  // --frames, saved on several threads
     std::unique_ptr<GifWriter> gif;
+    headless::OutputFile gif_file;
+    bool gif_failed = false;
     std::vector<uint32_t> previous_frame;  // for --png-diff: the frame before, the last that agreed
 };
 
@@ -47,6 +54,9 @@ bool save_last_frame(const Outputs& out);
 // holds more.
 bool check_list_ended(Outputs& out, long frames);
 
-// Closes every output. False when one of them failed; says why unless quiet (a
-// failure already said).
+// Closes every output and puts it in place, but one that failed. False when one of
+// them failed; says why unless quiet (a failure already said).
 bool close_outputs(Outputs& out, bool quiet);
+
+// Removes every output begun: for a replay that never ran.
+void drop_outputs(Outputs& out);

@@ -166,8 +166,9 @@ std::string start_play() {
             return bad("the script is not a file");
         case headless::ScriptRunFailure::kNoDirectory:
             return bad("cannot make a private directory for the script");
-        case headless::ScriptRunFailure::kUnreadable:
         case headless::ScriptRunFailure::kNoCopy:
+            return bad("cannot copy the script into a private directory: " + f.reason);
+        case headless::ScriptRunFailure::kUnreadable:
             break;
     }
     return bad("cannot read the script: " + f.reason);
@@ -203,7 +204,12 @@ bool environment_backend_open(const EnvironmentAsked& asked) {
     if (frames_read && g_settings.last_frame.empty()) plat::headless::set_present_in_place(true);
     headless::guard::on_fatal_signal_call(on_fatal_signal);
     std::atexit(finish_at_exit);
-    if (g_settings.timeout > 0) std::thread(watch_time, g_settings.timeout).detach();
+    if (g_settings.timeout > 0) {
+        // The termination signals always reach the program's thread, whose steps hold
+        // them back where a signal must not cut them.
+        headless::guard::SignalsHeld held;
+        std::thread(watch_time, g_settings.timeout).detach();
+    }
     return true;
 }
 

@@ -1,6 +1,5 @@
 #include "line_file.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,7 +13,7 @@ constexpr size_t kBufferSize = 64 * 1024;
 
 bool write_all(LineFile& f, const char* data, size_t size) {
     while (size > 0) {
-        ssize_t n = ::write(f.fd, data, size);
+        ssize_t n = ::write(f.out.fd, data, size);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             f.error = n < 0 ? errno : EIO;
@@ -33,17 +32,16 @@ void put_char(LineFile& f, char c) {
 
 }  // namespace
 
-bool open_line_file(LineFile& f, const std::string& path) {
-    close(f);
+bool open_line_file(LineFile& f, const std::string& path, OnSignal on_signal) {
+    abandon(f);
     f = LineFile{};
-    f.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (f.fd < 0) return false;
+    if (!begin_output(f.out, path, on_signal)) return false;
     f.buffer.reset(new char[kBufferSize]);
     return true;
 }
 
 void put(LineFile& f, const char* data, size_t size) {
-    if (f.fd < 0 || f.error) return;
+    if (!f.open() || f.error) return;
     if (f.used + size > kBufferSize) {
         if (!flush(f)) return;
         if (size > kBufferSize) {
@@ -56,7 +54,7 @@ void put(LineFile& f, const char* data, size_t size) {
 }
 
 void put_log_line(LineFile& f, long long event, const char* text) {
-    if (f.fd < 0 || f.error) return;
+    if (!f.open() || f.error) return;
     char head[32];
     int n = std::snprintf(head, sizeof head, "%lld\t", event);
     put(f, head, size_t(n));
@@ -74,29 +72,36 @@ void put_log_line(LineFile& f, long long event, const char* text) {
 }
 
 bool flush(LineFile& f) {
-    if (f.fd < 0 || f.error) return !f.error;
+    if (!f.open() || f.error) return !f.error;
     size_t used = f.used;
     f.used = 0;
     return write_all(f, f.buffer.get(), used);
 }
 
 bool close(LineFile& f) {
-    if (f.fd < 0) return !f.error;
-    bool ok = flush(f);
-    if (::close(f.fd) != 0 && ok) {
-        f.error = errno;
-        ok = false;
+    if (!f.open()) return !f.error;
+    if (!flush(f)) {
+        abandon_output(f.out);
+        return false;
     }
-    f.fd = -1;
-    return ok;
+    if (!finish_output(f.out)) {
+        f.error = errno;
+        return false;
+    }
+    return true;
+}
+
+void abandon(LineFile& f) {
+    abandon_output(f.out);
+    f.used = 0;
 }
 
 void flush_from_signal(LineFile& f) {
-    if (f.fd < 0 || f.error || !f.buffer) return;
+    if (!f.open() || f.error || !f.buffer) return;
     size_t used = f.used;
     f.used = 0;
     for (const char* at = f.buffer.get(); used > 0;) {
-        ssize_t n = ::write(f.fd, at, used);
+        ssize_t n = ::write(f.out.fd, at, used);
         if (n <= 0) return;
         at += n;
         used -= size_t(n);

@@ -45,19 +45,43 @@ void on_idle(void*) {
     plat::post_quit();
 }
 
-ScriptRunFailure failed(ScriptRunFailure::Step step, std::string reason, std::string place = "") {
-    return ScriptRunFailure{step, std::move(reason), std::move(place)};
+ScriptRunFailure failed(ScriptRunFailure::Step step, int error, std::string place = "") {
+    return ScriptRunFailure{step, error ? std::strerror(error) : "", std::move(place)};
 }
 
-// Removes what a run made, in the reverse order.
+// Removes what a run made, in the reverse order, the directory and its guard at one
+// stroke.
 void remove_directory() {
-    guard::forget_on_fatal_signal();
-    std::error_code ec;
-    if (!g_run.directory.empty()) fs::remove_all(g_run.directory, ec);
+    {
+        guard::SignalsHeld held;
+        std::error_code ec;
+        if (!g_run.directory.empty()) fs::remove_all(g_run.directory, ec);
+        guard::forget_on_fatal_signal();
+    }
     guard::unlock(g_run.lock);
     g_run.lock = -1;
     g_run.directory.clear();
     g_run.copy.clear();
+}
+
+// Copies the script, open at from, into the private copy: kNone, or the step that
+// failed with the system's reason (reading the script, or writing its copy).
+ScriptRunFailure copy_script(int from) {
+    int to = plat::files::open_regular(g_run.copy.c_str(), plat::files::Access::Write);
+    if (to < 0) return failed(ScriptRunFailure::kNoCopy, errno, g_run.directory);
+    static char buffer[64 * 1024];
+    for (;;) {
+        int64_t n = plat::files::read_some(from, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0 || !plat::files::write_all(to, buffer, size_t(n))) {
+            ScriptRunFailure f = n < 0 ? failed(ScriptRunFailure::kUnreadable, errno)
+                                       : failed(ScriptRunFailure::kNoCopy, errno, g_run.directory);
+            plat::files::close(to);
+            return f;
+        }
+    }
+    if (!plat::files::close(to)) return failed(ScriptRunFailure::kNoCopy, errno, g_run.directory);
+    return {};
 }
 
 }  // namespace
@@ -65,26 +89,35 @@ void remove_directory() {
 ScriptRunFailure start_private_script_run(const char* script, const char* prefix,
                                           const ScriptRunHooks& hooks) {
     end_private_script_run();
-    std::error_code ec;
-    if (!fs::is_regular_file(script, ec))
-        return ec ? failed(ScriptRunFailure::kUnreadable, ec.message())
-                  : failed(ScriptRunFailure::kNotAFile, "");
+    int from = plat::files::open_regular(script, plat::files::Access::Read);
+    if (from < 0)
+        return errno == EINVAL ? failed(ScriptRunFailure::kNotAFile, 0)
+                               : failed(ScriptRunFailure::kUnreadable, errno);
 
+    std::error_code ec;
     std::string base = fs::temp_directory_path(ec).string();
     std::string named = std::string(prefix) + guard::process_id() + "-";
     if (!ec) guard::remove_stale(base, prefix);
-    g_run.directory = plat::files::make_private_directory(named.c_str());
-    if (g_run.directory.empty())
-        return failed(ScriptRunFailure::kNoDirectory, std::strerror(errno),
-                      ec ? "the temporary directory" : base);
+    int error = 0;
+    {
+        guard::SignalsHeld held;  // no signal finds the directory made and not guarded
+        g_run.directory = plat::files::make_private_directory(named.c_str());
+        error = errno;
+        if (!g_run.directory.empty()) {
+            g_run.copy = (fs::path(g_run.directory) / lib::kScriptFileName).string();
+            guard::remove_on_fatal_signal(g_run.directory, g_run.copy);
+        }
+    }
+    if (g_run.directory.empty()) {
+        plat::files::close(from);
+        return failed(ScriptRunFailure::kNoDirectory, error, ec ? "the temporary directory" : base);
+    }
     g_run.lock = guard::lock(g_run.directory);
-    g_run.copy = (fs::path(g_run.directory) / lib::kScriptFileName).string();
-    guard::remove_on_fatal_signal(g_run.directory, g_run.copy);
-    fs::copy_file(script, g_run.copy, ec);
-    if (ec) {
-        ScriptRunFailure f = failed(ScriptRunFailure::kNoCopy, ec.message(), g_run.directory);
+    ScriptRunFailure copied = copy_script(from);
+    plat::files::close(from);
+    if (copied.step != ScriptRunFailure::kNone) {
         remove_directory();
-        return f;
+        return copied;
     }
 
     g_run.on = true;

@@ -35,11 +35,11 @@ struct ScriptRunFailure {
     enum Step {
         kNone,         // it started
         kNotAFile,     // the script is not a regular file
-        kUnreadable,   // the script cannot be examined (reason says why)
+        kUnreadable,   // the script cannot be opened or read (reason says why)
         kNoDirectory,  // the private directory cannot be made in place (reason says why)
-        kNoCopy,       // the script cannot be copied into place, the private directory
+        kNoCopy,       // the copy cannot be written into place, the private directory
     } step = kNone;
-    std::string reason;  // the system's words
+    std::string reason;  // the system's words for the call that failed
     std::string place;   // the directory named by kNoDirectory and kNoCopy
 };
 

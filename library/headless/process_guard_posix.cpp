@@ -1,7 +1,9 @@
-// A private directory's guards on a POSIX system: flock for the lock, signal
-// handlers for the fatal signals, and /proc for a process that has ended but is
-// not yet reaped.
+// A private directory's and the outputs' guards on a POSIX system: flock for the
+// lock, signal handlers for the fatal signals, the signal mask for the steps that
+// must not be cut, and /proc for a process that has ended but is not yet reaped.
 #include <fcntl.h>
+#include <limits.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 
 #include "process_guard.h"
 
@@ -24,15 +27,43 @@ std::string g_dir, g_file;
 volatile sig_atomic_t g_armed = 0;
 void (*volatile g_last_words)() = nullptr;
 
+// The outputs being written: their names are set before armed, and read only while it is.
+struct GuardedOutput {
+    char temporary[PATH_MAX];
+    char target[PATH_MAX];
+    bool keep;
+    volatile sig_atomic_t armed;
+};
+GuardedOutput g_outputs[8];
+
+constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+
+sigset_t termination_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kTerminationSignals) sigaddset(&set, sig);
+    return set;
+}
+
+// Only calls that a signal handler may make: write (in last_words), rename, unlink,
+// rmdir, signal, raise.
 void on_fatal_signal(int sig) {
-    if (g_armed) {
-        g_armed = 0;
-        ::unlink(g_file.c_str());  // unlink and rmdir only: safe in a signal handler
-        ::rmdir(g_dir.c_str());
-    }
     if (void (*last_words)() = g_last_words) {
         g_last_words = nullptr;
         last_words();
+    }
+    for (GuardedOutput& o : g_outputs) {
+        if (!o.armed) continue;
+        o.armed = 0;
+        if (o.keep)
+            ::rename(o.temporary, o.target);
+        else
+            ::unlink(o.temporary);
+    }
+    if (g_armed) {
+        g_armed = 0;
+        ::unlink(g_file.c_str());
+        ::rmdir(g_dir.c_str());
     }
     std::signal(sig, SIG_DFL);
     std::raise(sig);
@@ -58,7 +89,7 @@ void catch_fatal_signals() {
     struct sigaction ours {};
     ours.sa_handler = on_fatal_signal;
     ours.sa_flags = SA_ONSTACK;
-    sigemptyset(&ours.sa_mask);
+    ours.sa_mask = termination_signals();  // one handler at a time
     for (int sig :
          {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
         struct sigaction now {};
@@ -131,6 +162,40 @@ void forget_on_fatal_signal() { g_armed = 0; }
 void on_fatal_signal_call(void (*last_words)()) {
     g_last_words = last_words;
     catch_fatal_signals();
+}
+
+int guard_output(const std::string& temporary, const std::string& target, bool keep) {
+    if (temporary.size() >= PATH_MAX || target.size() >= PATH_MAX) return -1;
+    for (int i = 0; i < int(std::size(g_outputs)); ++i) {
+        GuardedOutput& o = g_outputs[i];
+        if (o.armed) continue;
+        std::memcpy(o.temporary, temporary.c_str(), temporary.size() + 1);
+        std::memcpy(o.target, target.c_str(), target.size() + 1);
+        o.keep = keep;
+        o.armed = 1;
+        catch_fatal_signals();
+        return i;
+    }
+    return -1;
+}
+
+void forget_output(int guard) {
+    if (guard >= 0 && guard < int(std::size(g_outputs))) g_outputs[guard].armed = 0;
+}
+
+namespace {
+thread_local int t_holds = 0;
+thread_local sigset_t t_before;
+}  // namespace
+
+SignalsHeld::SignalsHeld() {
+    if (t_holds++ > 0) return;
+    sigset_t held = termination_signals();
+    ::pthread_sigmask(SIG_BLOCK, &held, &t_before);
+}
+
+SignalsHeld::~SignalsHeld() {
+    if (--t_holds == 0) ::pthread_sigmask(SIG_SETMASK, &t_before, nullptr);
 }
 
 }  // namespace headless::guard

@@ -3,11 +3,13 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "frame_check.h"
 #include "hash_list.h"
 #include "line_file.h"
+#include "output_file.h"
 #include "platform.h"
 #include "tovik.h"
 #include "tovik_headless.h"
@@ -31,7 +33,7 @@ struct UnattendedRun {
     UnattendedSettings settings;
     Position at;
     LineFile hashes, log, calls;
-    plat::HashList check_list;
+    std::shared_ptr<plat::HashList> check_list;  // TOVIK_CHECK's, when a hash list
     Picture expected;  // a frame of TOVIK_CHECK's directory, read for the frame being checked
 };
 UnattendedRun g_run;
@@ -76,6 +78,17 @@ std::string frame_in_directory(long n) {
     return (fs::path(g_run.settings.check) / frame_file_name(n)).string();
 }
 
+// A picture saved whole at path, or the reason why not.
+bool save_picture(const std::string& path, const uint32_t* pixels, int width, int height,
+                  std::string& why) {
+    if (write_whole_output(
+            path, [&](const char* name) { return plat::save_png(pixels, width, height, name); }))
+        return true;
+    int error = errno ? errno : EIO;
+    why = error == EINVAL ? "not a regular file" : std::strerror(error);
+    return false;
+}
+
 // TOVIK_DIFF: the frame shown, and the one expected when it is known.
 Ending save_difference(const uint32_t* pixels, int width, int height, bool expected_known) {
     const std::string& dir = g_run.settings.diff;
@@ -83,12 +96,10 @@ Ending save_difference(const uint32_t* pixels, int width, int height, bool expec
     std::error_code ec;
     fs::create_directory(dir, ec);
     auto save = [&](const char* name, const uint32_t* p, int w, int h) {
-        std::string path = (fs::path(dir) / name).string();
-        errno = 0;
-        return plat::save_png(p, w, h, path.c_str())
+        std::string why;
+        return save_picture((fs::path(dir) / name).string(), p, w, h, why)
                    ? Ending{}
-                   : failed(named("TOVIK_DIFF", dir) + ": cannot write " + name + ": " +
-                            std::strerror(errno ? errno : EIO));
+                   : failed(named("TOVIK_DIFF", dir) + ": cannot write " + name + ": " + why);
     };
     Ending e = save("actual.png", pixels, width, height);
     if (e || !expected_known) return e;
@@ -110,26 +121,30 @@ Ending differs(const std::string& what, const uint32_t* pixels, int width, int h
 
 Ending check_with_list(const uint32_t* pixels, int width, int height) {
     const std::string& list = g_run.settings.check_given;
+    plat::HashList& check = *g_run.check_list;
     size_t count = size_t(width) * size_t(height);
-    switch (plat::compare_frame(g_run.check_list, pixels, count)) {
+    switch (plat::compare_frame(check, pixels, count)) {
         case plat::Compared::kSame:
             return {};
         case plat::Compared::kDiffers:
-            return differs(
-                "differs from line " + std::to_string(g_run.check_list.line) + " of " + list,
-                pixels, width, height, false);
+            return differs("differs from line " + std::to_string(check.line) + " of " + list,
+                           pixels, width, height, false);
         case plat::Compared::kEnded:
             return differs("is not in " + list + ", which ends before it", pixels, width, height,
                            false);
         case plat::Compared::kOtherAlgorithm:
-            return differs("cannot be compared: line " + std::to_string(g_run.check_list.line) +
-                               " of " + list +
-                               " is a hash of another algorithm than the lines before",
+            return differs("cannot be compared: line " + std::to_string(check.line) + " of " +
+                               list + " is a hash of another algorithm than the lines before",
+                           pixels, width, height, false);
+        case plat::Compared::kNotAHash:
+            return differs("cannot be compared: line " + std::to_string(check.line) + " of " +
+                               list + " is not a frame hash",
                            pixels, width, height, false);
         case plat::Compared::kReadError:
             break;
     }
-    return failed(named("TOVIK_CHECK", list) + ": cannot read: " + std::strerror(errno));
+    int error = errno;
+    return failed(named("TOVIK_CHECK", list) + ": cannot read: " + std::strerror(error));
 }
 
 Ending check_with_directory(const uint32_t* pixels, int width, int height) {
@@ -160,7 +175,7 @@ Ending check_with_directory(const uint32_t* pixels, int width, int height) {
 Ending check_ended() {
     if (g_run.settings.check.empty()) return {};
     bool more = g_run.settings.check_is_frames ? fs::exists(frame_in_directory(g_run.at.frame + 1))
-                                               : plat::hash_list_goes_on(g_run.check_list);
+                                               : plat::hash_list_goes_on(*g_run.check_list);
     if (!more) return {};
     return failed("TOVIK_CHECK: frame " + std::to_string(g_run.at.frame + 1) +
                   " never came: the run ended after " + std::to_string(g_run.at.frame) +
@@ -177,10 +192,9 @@ std::string open_unattended_run(const UnattendedSettings& s) {
     g_run = UnattendedRun{};
     g_run.settings = s;
     auto cannot = [](const char* variable, const std::string& path, const std::string& why) {
-        close(g_run.hashes);
-        close(g_run.log);
-        close(g_run.calls);
-        plat::close_hash_list(g_run.check_list);
+        for (LineFile* f : {&g_run.hashes, &g_run.log, &g_run.calls}) abandon(*f);
+        if (g_run.check_list) plat::close_hash_list(*g_run.check_list);
+        g_run.check_list.reset();
         return named(variable, path) + ": " + why;
     };
     std::error_code ec;
@@ -188,20 +202,30 @@ std::string open_unattended_run(const UnattendedSettings& s) {
          {std::pair{"TOVIK_FRAMES", s.frames}, {"TOVIK_DIFF", s.diff}})
         if (!dir.empty() && !fs::is_directory(dir, ec) && !fs::create_directory(dir, ec))
             return cannot(variable, dir, "cannot make it: " + ec.message());
-    if (!s.check.empty() && !s.check_is_frames &&
-        plat::open_hash_list(g_run.check_list, s.check.c_str()).status !=
-            plat::HashListOpened::kOpened)
-        return cannot("TOVIK_CHECK", s.check_given, "cannot read it");
+    if (!s.check.empty() && !s.check_is_frames) {
+        g_run.check_list = s.check_list;
+        if (!g_run.check_list) {
+            g_run.check_list = plat::shared_hash_list();
+            if (plat::open_hash_list(*g_run.check_list, s.check.c_str()).status !=
+                plat::HashListOpened::kOpened)
+                return cannot("TOVIK_CHECK", s.check_given, "cannot read it");
+        }
+    }
     const std::pair<const char*, std::pair<LineFile*, std::string>> texts[] = {
         {"TOVIK_HASHES", {&g_run.hashes, s.hashes}},
         {"TOVIK_LOG", {&g_run.log, s.log}},
         {"TOVIK_CALLS", {&g_run.calls, s.calls}},
     };
-    for (const auto& [variable, file] : texts)
-        if (!file.second.empty() && !open_line_file(*file.first, file.second))
-            return cannot(variable, file.second,
-                          std::string("cannot write: ") + std::strerror(errno));
-    if (g_run.hashes.fd >= 0) {
+    // A fatal signal puts them in place as they stand: everything up to it.
+    for (const auto& [variable, file] : texts) {
+        if (file.second.empty() || open_line_file(*file.first, file.second, OnSignal::kKeep))
+            continue;
+        int error = errno;
+        return cannot(variable, file.second,
+                      error == EINVAL ? std::string("not a regular file")
+                                      : std::string("cannot write: ") + std::strerror(error));
+    }
+    if (g_run.hashes.open()) {
         plat::HashLine format = plat::hash_list_format_line();
         put(g_run.hashes, format.text, format.size);
     }
@@ -228,7 +252,7 @@ void unattended_log_line(const char* text) {
     if (unattended_run_open()) put_log_line(g_run.log, g_run.at.events, text);
 }
 
-bool unattended_wants_call_lines() { return unattended_run_open() && g_run.calls.fd >= 0; }
+bool unattended_wants_call_lines() { return unattended_run_open() && g_run.calls.open(); }
 
 void unattended_call_line(const char* text) {
     if (unattended_run_open()) put_log_line(g_run.calls, g_run.at.events, text);
@@ -239,18 +263,16 @@ Ending unattended_frame(const uint32_t* pixels, int width, int height) {
     const UnattendedSettings& s = g_run.settings;
     long n = ++g_run.at.frame;
     size_t count = size_t(width) * size_t(height);
-    if (g_run.hashes.fd >= 0) {
+    if (g_run.hashes.open()) {
         plat::HashLine line = plat::frame_hash_line(pixels, count);
         put(g_run.hashes, line.text, line.size);
         if (g_run.hashes.error) return not_written("TOVIK_HASHES", s.hashes, g_run.hashes.error);
     }
-    if (!s.frames.empty()) {
-        std::string path = (fs::path(s.frames) / frame_file_name(n)).string();
-        errno = 0;
-        if (!plat::save_png(pixels, width, height, path.c_str()))
-            return failed(named("TOVIK_FRAMES", s.frames) + ": cannot write " + frame_file_name(n) +
-                          ": " + std::strerror(errno ? errno : EIO));
-    }
+    std::string why;
+    if (!s.frames.empty() && !save_picture((fs::path(s.frames) / frame_file_name(n)).string(),
+                                           pixels, width, height, why))
+        return failed(named("TOVIK_FRAMES", s.frames) + ": cannot write " + frame_file_name(n) +
+                      ": " + why);
     if (s.check.empty()) return {};
     return s.check_is_frames ? check_with_directory(pixels, width, height)
                              : check_with_list(pixels, width, height);
@@ -273,13 +295,18 @@ Ending finish_unattended_run(bool complete) {
     g_run.finished = true;
     const UnattendedSettings& s = g_run.settings;
     Ending first = complete ? check_ended() : Ending{};
-    plat::close_hash_list(g_run.check_list);
+    if (g_run.check_list) plat::close_hash_list(*g_run.check_list);
+    g_run.check_list.reset();
     Ending texts[] = {close_text(g_run.hashes, "TOVIK_HASHES", s.hashes),
                       close_text(g_run.log, "TOVIK_LOG", s.log),
                       close_text(g_run.calls, "TOVIK_CALLS", s.calls)};
     for (Ending& e : texts)
         if (!first) first = e;
-    if (!s.last_frame.empty() && !tvh_save_window_png(TVH_GRAPHICS, s.last_frame.c_str()) && !first)
+    if (!s.last_frame.empty() &&
+        !write_whole_output(
+            s.last_frame,
+            [](const char* name) { return tvh_save_window_png(TVH_GRAPHICS, name); }) &&
+        !first)
         first = failed(named("TOVIK_LAST_FRAME", s.last_frame) + ": cannot write the last frame");
     return first;
 }

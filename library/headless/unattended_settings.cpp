@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
+#include "files.h"
 #include "hash_list.h"
 
 namespace headless {
@@ -14,13 +16,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One variable being read: its name and value, and the line that refuses it.
+// One variable being read: its name and value (never empty), and the line that
+// refuses it.
 struct Reading {
     const char* name;
-    const char* value;  // null or "" when not set
+    const char* value;
     std::string* error;
 
-    bool set() const { return value && *value; }
     bool refuse(const std::string& why) const {
         if (error->empty()) *error = std::string(name) + "=" + value + ": " + why;
         return false;
@@ -33,22 +35,26 @@ std::string absolute(const char* path) {
     return ec ? std::string(path) : p.lexically_normal().string();
 }
 
-// A file that the run writes: it can be written now. Leaves no file behind.
+// A file that the run writes: it can be written now, without waiting. Leaves nothing
+// behind.
 bool writable_file(const Reading& r, std::string& into) {
-    if (!r.set()) return true;
-    std::error_code ec;
-    bool existed = fs::exists(r.value, ec);
-    FILE* f = std::fopen(r.value, "ab");
-    if (!f) return r.refuse(std::string("cannot write: ") + std::strerror(errno));
-    std::fclose(f);
-    if (!existed) std::remove(r.value);
+    plat::files::OutputPlace place;
+    if (!plat::files::check_output(r.value, &place)) {
+        int error = errno;
+        return r.refuse(error == EINVAL ? std::string("not a regular file")
+                                        : std::string("cannot write: ") + std::strerror(error));
+    }
     into = absolute(r.value);
     return true;
 }
 
+template <std::string UnattendedSettings::*path>
+bool output_file(const Reading& r, UnattendedSettings& s) {
+    return writable_file(r, s.*path);
+}
+
 // A directory that the run makes when it is missing: it is one, or it can be made.
 bool directory_to_make(const Reading& r, std::string& into) {
-    if (!r.set()) return true;
     std::error_code ec;
     fs::file_status st = fs::status(r.value, ec);
     if (fs::exists(st)) {
@@ -82,44 +88,48 @@ bool whole_number(const char* text, long long least, long long& into) {
     return true;
 }
 
-bool positive_whole_number(const Reading& r, long long& into) {
-    if (!r.set()) return true;
-    return whole_number(r.value, 1, into) || r.refuse("not a positive whole number");
+bool max_events(const Reading& r, UnattendedSettings& s) {
+    return whole_number(r.value, 1, s.max_events) || r.refuse("not a positive whole number");
 }
 
-bool positive_seconds(const Reading& r, double& into, std::string& given) {
-    if (!r.set()) return true;
+bool timeout(const Reading& r, UnattendedSettings& s) {
     char* end = nullptr;
     errno = 0;
-    double s = std::strtod(r.value, &end);
+    double seconds = std::strtod(r.value, &end);
     bool plain = std::strspn(r.value, "0123456789.") == std::strlen(r.value);  // no sign, no hex
-    if (!plain || *end || errno == ERANGE || !std::isfinite(s) || s <= 0)
+    if (!plain || *end || errno == ERANGE || !std::isfinite(seconds) || seconds <= 0)
         return r.refuse("not a positive number of seconds");
-    into = s;
-    given = r.value;
+    s.timeout = seconds;
+    s.timeout_given = r.value;
+    return true;
+}
+
+bool play(const Reading& r, UnattendedSettings& s) {
+    s.play = absolute(r.value);
+    s.play_given = r.value;
     return true;
 }
 
 bool check_list(const Reading& r, UnattendedSettings& s) {
-    if (!r.set()) return true;
     std::error_code ec;
     if (fs::is_directory(r.value, ec)) {
         if (!holds_frames(r.value)) return r.refuse("a directory that holds no frame_NNNNNN.png");
         s.check_is_frames = true;
     } else {
-        plat::HashList list;
-        plat::HashListOpened opened = plat::open_hash_list(list, r.value);
-        plat::close_hash_list(list);
+        std::shared_ptr<plat::HashList> list = plat::shared_hash_list();
+        plat::HashListOpened opened = plat::open_hash_list(*list, r.value);
+        int error = errno;
         switch (opened.status) {
             case plat::HashListOpened::kOpened:
                 break;
             case plat::HashListOpened::kCannotOpen:
-                return r.refuse(std::string("cannot read: ") + std::strerror(errno));
+                return r.refuse(std::string("cannot read: ") + std::strerror(error));
             case plat::HashListOpened::kNotAList:
                 return r.refuse("neither a list of frame hashes nor a directory of frames");
             case plat::HashListOpened::kUnknownAlgorithm:
                 return r.refuse("line 2 is not a hash of a known algorithm: " + opened.detail);
         }
+        s.check_list = list;
     }
     s.check = absolute(r.value);
     s.check_given = r.value;
@@ -127,17 +137,16 @@ bool check_list(const Reading& r, UnattendedSettings& s) {
 }
 
 bool diff_directory(const Reading& r, UnattendedSettings& s) {
-    if (r.set() && s.check.empty()) return r.refuse("needs TOVIK_CHECK");
+    if (s.check.empty()) return r.refuse("needs TOVIK_CHECK");
     return directory_to_make(r, s.diff);
 }
 
 bool frames_directory(const Reading& r, UnattendedSettings& s) {
     if (!directory_to_make(r, s.frames)) return false;
-    return s.frames.empty() || !holds_frames(s.frames) || r.refuse("holds frames already");
+    return !holds_frames(s.frames) || r.refuse("holds frames already");
 }
 
 bool tolerance(const Reading& r, UnattendedSettings& s) {
-    if (!r.set()) return true;
     if (s.check.empty()) return r.refuse("needs TOVIK_CHECK");
     if (!s.check_is_frames)
         return r.refuse("needs TOVIK_CHECK to name a directory of frames (a hash list is exact)");
@@ -151,6 +160,73 @@ bool tolerance(const Reading& r, UnattendedSettings& s) {
     return true;
 }
 
+bool record(const Reading& r, UnattendedSettings& s) {
+    s.record = absolute(r.value);  // its own checks are the library's
+    return true;
+}
+
+// ---- No output over an input --------------------------------------------------
+
+bool is_frame_name(const std::string& name) {
+    return name.rfind("frame_", 0) == 0 && fs::path(name).extension() == ".png";
+}
+bool is_difference_name(const std::string& name) {
+    return name == "actual.png" || name == "expected.png" || name == "difference.png";
+}
+
+// Whether writing names of dir that is_written takes would write over file.
+bool written_in(const std::string& file, const std::string& dir,
+                bool (*is_written)(const std::string&)) {
+    fs::path p(file);
+    return !dir.empty() && is_written(p.filename().string()) &&
+           plat::files::same_file_by_path(p.parent_path().c_str(), dir.c_str());
+}
+
+bool same(const std::string& a, const std::string& b) {
+    return !a.empty() && !b.empty() && plat::files::same_file_by_path(a.c_str(), b.c_str());
+}
+
+// The first output, in the order of the variables, that would write over an input
+// (TOVIK_PLAY's script, TOVIK_CHECK's list or frames) or over what another output
+// writes (a frame of TOVIK_FRAMES, a picture of TOVIK_DIFF): "" or the line.
+std::string outputs_apart(const UnattendedSettings& s, const Lookup lookup) {
+    struct Output {
+        const char* name;
+        const std::string& path;
+        bool (*names)(const std::string&);  // a directory's files; null for a file
+    };
+    const Output outputs[] = {
+        {"TOVIK_LAST_FRAME", s.last_frame, nullptr},
+        {"TOVIK_HASHES", s.hashes, nullptr},
+        {"TOVIK_FRAMES", s.frames, is_frame_name},
+        {"TOVIK_DIFF", s.diff, is_difference_name},
+        {"TOVIK_LOG", s.log, nullptr},
+        {"TOVIK_CALLS", s.calls, nullptr},
+        {"TOVIK_RECORD", s.record, nullptr},
+    };
+    for (const Output& o : outputs) {
+        if (o.path.empty()) continue;
+        const char* why = nullptr;
+        if (o.names) {
+            if (written_in(s.play, o.path, o.names)) why = "would overwrite TOVIK_PLAY";
+            if (!s.check_is_frames && written_in(s.check, o.path, o.names))
+                why = "would overwrite TOVIK_CHECK";
+            if (s.check_is_frames && same(o.path, s.check)) why = "is TOVIK_CHECK's directory";
+        } else {
+            if (same(o.path, s.play)) why = "would overwrite TOVIK_PLAY";
+            if (s.check_is_frames ? written_in(o.path, s.check, is_frame_name)
+                                  : same(o.path, s.check))
+                why = "would overwrite TOVIK_CHECK";
+            if (written_in(o.path, s.frames, is_frame_name))
+                why = "is also written by TOVIK_FRAMES";
+            if (written_in(o.path, s.diff, is_difference_name))
+                why = "is also written by TOVIK_DIFF";
+        }
+        if (why) return std::string(o.name) + "=" + lookup(o.name) + ": " + why;
+    }
+    return "";
+}
+
 }  // namespace
 
 bool UnattendedSettings::any() const {
@@ -160,24 +236,33 @@ bool UnattendedSettings::any() const {
 
 std::string read_unattended_settings(UnattendedSettings& s, Lookup lookup) {
     s = UnattendedSettings{};
-    std::string error;
-    auto reading = [&](const char* name) { return Reading{name, lookup(name), &error}; };
-
-    Reading play = reading("TOVIK_PLAY");
-    if (play.set()) {
-        s.play = absolute(play.value);
-        s.play_given = play.value;
-    }
     // In this order, each needing the ones before it; the first bad value is the one told.
-    (void)(writable_file(reading("TOVIK_LAST_FRAME"), s.last_frame) &&
-           writable_file(reading("TOVIK_HASHES"), s.hashes) &&
-           check_list(reading("TOVIK_CHECK"), s) && diff_directory(reading("TOVIK_DIFF"), s) &&
-           tolerance(reading("TOVIK_TOLERANCE"), s) &&
-           frames_directory(reading("TOVIK_FRAMES"), s) &&
-           writable_file(reading("TOVIK_LOG"), s.log) &&
-           writable_file(reading("TOVIK_CALLS"), s.calls) &&
-           positive_whole_number(reading("TOVIK_MAX_EVENTS"), s.max_events) &&
-           positive_seconds(reading("TOVIK_TIMEOUT"), s.timeout, s.timeout_given));
+    struct Step {
+        const char* name;
+        bool (*read)(const Reading&, UnattendedSettings&);
+    };
+    const Step steps[] = {
+        {"TOVIK_PLAY", play},
+        {"TOVIK_LAST_FRAME", output_file<&UnattendedSettings::last_frame>},
+        {"TOVIK_HASHES", output_file<&UnattendedSettings::hashes>},
+        {"TOVIK_CHECK", check_list},
+        {"TOVIK_DIFF", diff_directory},
+        {"TOVIK_TOLERANCE", tolerance},
+        {"TOVIK_FRAMES", frames_directory},
+        {"TOVIK_LOG", output_file<&UnattendedSettings::log>},
+        {"TOVIK_CALLS", output_file<&UnattendedSettings::calls>},
+        {"TOVIK_MAX_EVENTS", max_events},
+        {"TOVIK_TIMEOUT", timeout},
+        {"TOVIK_RECORD", record},
+    };
+    std::string error;
+    for (const Step& step : steps) {
+        Reading r{step.name, lookup(step.name), &error};
+        if (!r.value) continue;
+        if (!*r.value ? !r.refuse("an empty value") : !step.read(r, s)) break;
+    }
+    if (error.empty()) error = outputs_apart(s, lookup);
+    if (!error.empty()) s.check_list.reset();  // nothing is kept open
     return error;
 }
 

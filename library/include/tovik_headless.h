@@ -16,7 +16,12 @@
  *
  *     TOVIK_PLAY=moves.scr TOVIK_CHECK=expected.hashes TOVIK_TIMEOUT=10 ./program
  *
- * Each variable is read at gx_open; an empty one is as one not set.
+ * Each variable is read at gx_open; an empty one is a bad value. A file the run writes
+ * is written under a hidden name beside its own and renamed into place once whole (at
+ * a fatal signal the logs and the hash list are put in place as they stand, the
+ * pictures removed); it must be a regular file or a new one (a FIFO is refused, a
+ * device such as /dev/null written as it is), and none may be an input of the run
+ * (TOVIK_PLAY's script, TOVIK_CHECK's list or frames) by any name, link or symlink.
  *
  *   TOVIK_PLAY=FILE        the program plays FILE from its first wait, as Ctrl+P at
  *                          that moment would, from a private copy (any TOVIK.SCR of

@@ -66,4 +66,49 @@ std::FILE* temporary_file();
 // of a script that an unattended run plays.
 std::string make_private_directory(const char* prefix);
 
+// ---- Outputs: what a run writes appears at its path only when whole ------------
+//
+// An output is written to a new file beside its path (in the same directory, under a
+// hidden name of its own) and renamed onto the path once whole, so that the path holds
+// either what it held before or the whole output, never a part. A symlink at the path
+// is followed: its target is replaced and the link stays. Called by tovik-replay and the
+// unattended run for every file they write.
+
+enum class OutputPlace {
+    kBeside,   // a regular file, or none yet: written beside it and renamed into place
+    kInPlace,  // a character device (/dev/null, a terminal), or a regular file in a
+               // directory where no file can be made: written where it is
+};
+
+// Whether path can take an output now, found without ever waiting (a FIFO with no
+// reader, a device) and leaving nothing changed: a regular file or a character device
+// that this process may write, or a name in a directory where it may make a file. False
+// with errno set: EINVAL for anything else (a FIFO, a socket, a block device), EISDIR
+// for a directory, or the system's reason why it cannot be written.
+bool check_output(const char* path, OutputPlace* place);
+
+// The names of an output being written.
+struct Beside {
+    std::string target;     // the file it replaces: the path, its symlinks followed
+    std::string temporary;  // where it is written meanwhile; "" when written in place
+};
+
+// Opens path's output for writing, as check_output finds its place: a new file beside
+// the target (read and write for everyone less the umask, or the permissions of the
+// file it replaces), or the target itself, emptied when it is a regular file. Returns
+// the descriptor, or -1 with errno set (check_output's reasons).
+int open_output(const char* path, Beside& beside);
+
+// Renames the temporary file onto the target (nothing to do for one written in place).
+// False with errno set when it cannot; the temporary file is then still there.
+bool rename_into_place(const Beside& beside);
+
+// Removes a file; false with errno set when it cannot.
+bool remove_file(const char* path);
+
+// Whether two paths name the same file: one file reached by two names, a hard link or
+// a symlink included. A path that names nothing yet is the same as another only when
+// both name the same place once made absolute, their existing symlinks followed.
+bool same_file_by_path(const char* a, const char* b);
+
 }  // namespace plat::files

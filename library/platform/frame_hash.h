@@ -3,9 +3,30 @@
 // A hash list starts with the format line kHashListFormat, then one line per
 // frame shown, "ALGORITHM:HEX" (16 hex digits). Naming the algorithm on every
 // line means a list made by one never meets another's hashes unnoticed. A list
-// of bare hex lines is the older form, hashed with fnv1a64.
+// of bare hex lines is the older form, hashed with fnv1a64. --hashes writes the
+// newest algorithm, the first of kFrameHashes; --check reads lists of any.
+//
+// xxh3 is XXH3_64bits. The native builds link libxxhash (TOVIK_XXHASH_LINKED) and take
+// its variant that picks the processor's widest vectors, several times faster than the
+// header's own code compiled for the machine's base instructions; a build without the
+// library (the browser's) compiles the header in (XXH_INLINE_ALL). It reads the pixels
+// about as fast as they can be read: neither hashing parts of a frame on several
+// threads nor copying the frame for another thread to hash took a replay less time
+// than hashing it where it is.
 #pragma once
 
+#if defined(TOVIK_XXHASH_LINKED) && defined(__x86_64__)
+#include <xxh_x86dispatch.h>
+#define TOVIK_XXH3(data, size) XXH3_64bits_dispatch(data, size)
+#else
+#if !defined(TOVIK_XXHASH_LINKED) && !defined(XXH_INLINE_ALL)
+#define XXH_INLINE_ALL
+#endif
+#include <xxhash.h>
+#define TOVIK_XXH3(data, size) XXH3_64bits(data, size)
+#endif
+
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -35,12 +56,22 @@ inline uint64_t fnv1a64x8(const uint32_t* pixels, size_t count) {
     return h;
 }
 
+// XXH3_64bits of the pixels' bytes as they lie in memory: each pixel's four
+// bytes from the lowest (blue, green, red, unused). A big-endian machine would
+// lay them out the other way round and give other hashes, so it is refused here.
+static_assert(std::endian::native == std::endian::little,
+              "xxh3 frame hashes are defined on the pixels' little-endian bytes");
+inline uint64_t xxh3(const uint32_t* pixels, size_t count) {
+    return TOVIK_XXH3(pixels, count * sizeof(uint32_t));
+}
+
 struct FrameHash {
     const char* name;
     uint64_t (*hash)(const uint32_t* pixels, size_t count);
 };
 
-inline constexpr FrameHash kFrameHashes[] = {{"fnv1a64x8", fnv1a64x8}, {"fnv1a64", fnv1a64}};
+inline constexpr FrameHash kFrameHashes[] = {
+    {"xxh3", xxh3}, {"fnv1a64x8", fnv1a64x8}, {"fnv1a64", fnv1a64}};
 inline constexpr const FrameHash& kNewestFrameHash = kFrameHashes[0];
 
 // The algorithm of this name, or null.

@@ -7,25 +7,72 @@
 namespace plat {
 namespace {
 
-constexpr size_t kLineSize = 128;
+// A frame's line is far shorter: a longer one is no hash, and is read no further.
+constexpr size_t kLongest = 127;
 
-// After the format line: the first hash names the algorithm of the whole list.
-HashListOpened read_algorithm(HashList& list) {
-    long at = std::ftell(list.file);
-    char first[kLineSize] = "";
-    if (std::fgets(first, sizeof first, list.file)) {
-        const char* colon = std::strchr(first, ':');
-        list.algorithm = colon ? find_frame_hash(first, size_t(colon - first)) : nullptr;
-        if (!list.algorithm)
-            return {HashListOpened::kUnknownAlgorithm,
-                    std::string(first, std::strcspn(first, "\r\n"))};
+struct Line {
+    std::string text;     // without its line end ("\n", or "\r\n")
+    bool longer = false;  // more than kLongest characters: only they were read
+};
+
+bool blank(const Line& line) { return line.text.empty() && !line.longer; }
+
+// Reads the next line: false at the end of the file or a read error.
+bool read_line(FILE* f, Line& line) {
+    line = Line{};
+    int c = std::getc(f);
+    if (c == EOF) return false;
+    for (; c != EOF && c != '\n'; c = std::getc(f)) {
+        if (line.text.size() == kLongest) {
+            line.longer = true;
+            return true;
+        }
+        line.text.push_back(char(c));
     }
-    std::fseek(list.file, at, SEEK_SET);
-    list.line = 1;
-    return {};
+    if (!line.text.empty() && line.text.back() == '\r') line.text.pop_back();
+    return true;
+}
+
+// The line after the one read last: the one held from the opening first.
+bool next_line(HashList& list, Line& line) {
+    if (!list.holding) return read_line(list.file, line);
+    list.holding = false;
+    line = Line{std::move(list.held), false};
+    return true;
+}
+
+bool is_hex(const std::string& text, size_t at) {
+    return text.size() - at == 16 && std::strspn(text.c_str() + at, "0123456789abcdef") == 16;
+}
+
+// The hash a line holds, as compare_frame takes it: kSame when it is one.
+Compared parse(const HashList& list, const Line& line, uint64_t* hash) {
+    if (line.longer) return Compared::kNotAHash;
+    size_t colon = line.text.find(':');
+    if (colon == std::string::npos && list.named) return Compared::kNotAHash;
+    if (colon != std::string::npos && find_frame_hash(line.text.c_str(), colon) != list.algorithm)
+        return Compared::kOtherAlgorithm;
+    size_t hex = colon == std::string::npos ? 0 : colon + 1;
+    if (!is_hex(line.text, hex)) return Compared::kNotAHash;
+    *hash = std::strtoull(line.text.c_str() + hex, nullptr, 16);
+    return Compared::kSame;
+}
+
+HashListOpened cannot_read(HashList& list) {
+    int error = errno;
+    close_hash_list(list);
+    errno = error;
+    return {HashListOpened::kCannotOpen, ""};
 }
 
 }  // namespace
+
+std::shared_ptr<HashList> shared_hash_list() {
+    return std::shared_ptr<HashList>(new HashList, [](HashList* list) {
+        close_hash_list(*list);
+        delete list;
+    });
+}
 
 HashLine hash_list_format_line() {
     HashLine line;
@@ -43,18 +90,35 @@ HashLine frame_hash_line(const uint32_t* pixels, size_t count) {
 }
 
 HashListOpened open_hash_list(HashList& list, const char* path) {
+    close_hash_list(list);
     list = HashList{};
     list.file = std::fopen(path, "r");
     if (!list.file) return {HashListOpened::kCannotOpen, ""};
-    char line[kLineSize] = "";
-    if (!std::fgets(line, sizeof line, list.file)) line[0] = 0;
-    line[std::strcspn(line, "\r\n")] = 0;
+    Line first;
+    errno = 0;
+    if (!read_line(list.file, first) && std::ferror(list.file)) return cannot_read(list);
     HashListOpened opened;
-    if (std::strcmp(line, kHashListFormat) == 0) {
-        opened = read_algorithm(list);
-    } else if (std::strlen(line) == 16 && std::strspn(line, "0123456789abcdef") == 16) {
+    if (!first.longer && first.text == kHashListFormat) {
+        // After the format line: the first hash names the algorithm of the whole list.
+        list.line = 1;
+        Line hash;
+        if (read_line(list.file, hash)) {
+            size_t colon = hash.text.find(':');
+            if (!blank(hash))
+                list.algorithm = colon == std::string::npos || hash.longer
+                                     ? nullptr
+                                     : find_frame_hash(hash.text.c_str(), colon);
+            if (!list.algorithm) opened = {HashListOpened::kUnknownAlgorithm, hash.text};
+            list.held = std::move(hash.text);
+            list.holding = true;
+        } else if (std::ferror(list.file)) {
+            return cannot_read(list);
+        }
+    } else if (!first.longer && is_hex(first.text, 0)) {
         list.algorithm = find_frame_hash("fnv1a64", 7);  // the older form: bare hex lines
-        std::rewind(list.file);
+        list.named = false;
+        list.held = std::move(first.text);
+        list.holding = true;
     } else {
         opened.status = HashListOpened::kNotAList;
     }
@@ -63,26 +127,38 @@ HashListOpened open_hash_list(HashList& list, const char* path) {
 }
 
 Compared compare_frame(HashList& list, const uint32_t* pixels, size_t count) {
-    char line[kLineSize];
+    Line line;
     ++list.line;
-    if (!std::fgets(line, sizeof line, list.file))
+    if (!list.file) return Compared::kEnded;
+    if (!next_line(list, line))
         return std::ferror(list.file) ? Compared::kReadError : Compared::kEnded;
-    const char* colon = std::strchr(line, ':');
-    const char* hex = colon ? colon + 1 : line;
-    if (colon && find_frame_hash(line, size_t(colon - line)) != list.algorithm)
-        return Compared::kOtherAlgorithm;
-    uint64_t expected = std::strtoull(hex, nullptr, 16);
+    if (blank(line)) {
+        // Blank lines at the end hold no frames; one before another line is no hash.
+        long at = list.line;
+        bool more = false;
+        while (!more && read_line(list.file, line)) more = !blank(line);
+        if (!more) return std::ferror(list.file) ? Compared::kReadError : Compared::kEnded;
+        list.line = at;
+        return Compared::kNotAHash;
+    }
+    uint64_t expected = 0;
+    Compared parsed = parse(list, line, &expected);
+    if (parsed != Compared::kSame) return parsed;
     return list.algorithm->hash(pixels, count) == expected ? Compared::kSame : Compared::kDiffers;
 }
 
 bool hash_list_goes_on(HashList& list) {
-    char line[kLineSize];
-    return list.file && std::fgets(line, sizeof line, list.file);
+    if (!list.file) return false;
+    Line line;
+    while (next_line(list, line))
+        if (!blank(line)) return true;
+    return false;
 }
 
 void close_hash_list(HashList& list) {
     if (list.file) std::fclose(list.file);
     list.file = nullptr;
+    list.holding = false;
 }
 
 }  // namespace plat

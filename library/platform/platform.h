@@ -67,9 +67,11 @@ inline bool is_empty(const Rect& r) { return r.left >= r.right || r.top >= r.bot
 void copy_surface(Surface& dst, const Surface& src, int w, int h);
 
 // Writes a surface, or the top-left width x height of pixels laid out width to a
-// row, as an 8-bit RGB PNG. Returns false when the file cannot be written (errno
+// row, as a PNG (png_encoder.h: a palette PNG for at most 256 colors, else 8-bit
+// RGB). Returns false when the file cannot be written (errno
 // then tells why, when the system said). Called by the headless test controls
-// only (their PNG output, the unattended run's last frame).
+// (their PNG output, the unattended run's last frame) and by tovik-replay's
+// --frames, on several threads at once: it shares no state between calls.
 bool save_png(const Surface& s, const char* path);
 bool save_png(const uint32_t* pixels, int width, int height, const char* path);
 

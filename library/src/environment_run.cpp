@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <string>
 
+#include "../platform/files.h"
 #include "library_state.h"
 
 namespace {
@@ -39,18 +40,17 @@ std::string absolute(const char* path) {
     return ec ? std::string(path) : p.string();
 }
 
-// Fails now rather than at the first event when FILE cannot be written; leaves no file
-// behind (the recording makes it at its first write, as the Record command does).
+// Fails now rather than at the first event when FILE cannot be written, without ever
+// waiting (a FIFO is refused); leaves no file behind (the recording makes it at its
+// first write, as the Record command does).
 void check_record(const char* path) {
-    std::error_code ec;
-    bool existed = fs::exists(path, ec);
-    FILE* f = std::fopen(path, "ab");
-    if (!f) {
-        std::string why = std::string("cannot write: ") + std::strerror(errno);
+    plat::files::OutputPlace place;
+    if (!plat::files::check_output(path, &place)) {
+        int error = errno;
+        std::string why = error == EINVAL ? std::string("not a regular file")
+                                          : std::string("cannot write: ") + std::strerror(error);
         environment_refuse("TOVIK_RECORD", path, why.c_str());
     }
-    std::fclose(f);
-    if (!existed) std::remove(path);
     g_record = absolute(path);
 }
 
@@ -95,11 +95,19 @@ void environment_refuse(const char* variable, const char* value, const char* why
 void environment_run_open() {
     const char* record = std::getenv("TOVIK_RECORD");
     const char* play = std::getenv("TOVIK_PLAY");
+    const char* pace = std::getenv("TOVIK_PACE");
+    // A variable set to nothing is a mistake to point out, not a wish for nothing.
+    const char* const named[][2] = {
+        {"TOVIK_RECORD", record}, {"TOVIK_PLAY", play}, {"TOVIK_PACE", pace}};
+    for (const auto& [name, value] : named)
+        if (value && !*value) environment_refuse(name, value, "an empty value");
     EnvironmentAsked asked;
-    asked.record = record && *record;
-    asked.play = play && *play;
+    asked.record = record != nullptr;
+    asked.play = play != nullptr;
+    if (asked.record && asked.play && plat::files::same_file_by_path(record, play))
+        environment_refuse("TOVIK_RECORD", record, "would overwrite TOVIK_PLAY");
     if (asked.record) check_record(record);
-    asked.pace = read_pace(std::getenv("TOVIK_PACE"), asked.play);
+    asked.pace = read_pace(pace, asked.play);
     bool backend_plays = environment_backend_open(asked);
     if (asked.play && !backend_plays) {
         check_play(play);

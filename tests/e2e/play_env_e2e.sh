@@ -57,8 +57,10 @@ cmp -s TOVIK.SCR user.scr || fail "TOVIK.SCR was changed"
 # ---- Paced, the ticks come at the timer's pace, the click right after its tick -----
 printf 'TOVIK_PERIODIC(20);\r\nTOVIK_MOUSE(1, 2);\r\nTOVIK_PERIODIC(10);\r\n' >ticks.scr
 declare -A took
+pace_of() { [ "$1" = full ] || echo "TOVIK_PACE=$1"; }  # full speed: no TOVIK_PACE at all
 for pace in full recorded; do
-  start TOVIK_PLAY=ticks.scr "TOVIK_PACE=${pace/full/}"
+  # shellcheck disable=SC2046  # one word or none
+  start TOVIK_PLAY=ticks.scr $(pace_of "$pace")
   wait_until 30 lines 31 || fail "$pace: the script's 31 events did not come: $(count)"
   first=$(head -n 1 events.txt | cut -d' ' -f1)
   last=$(sed -n 31p events.txt | cut -d' ' -f1)
@@ -101,8 +103,9 @@ pid=
 
 # ---- Headless, pacing leaves every frame as it was --------------------------------
 for pace in full recorded; do
+  # shellcheck disable=SC2046  # one word or none
   env TOVIK_PLAY="$source_dir/examples/demo.scr" TOVIK_HASHES="demo_$pace.hashes" \
-    "TOVIK_PACE=${pace/full/}" "$build/beetles-headless" >"demo_$pace.out" 2>&1 ||
+    $(pace_of "$pace") "$build/beetles-headless" >"demo_$pace.out" 2>&1 ||
     fail "the headless demo ($pace) failed: $(cat "demo_$pace.out")"
 done
 [ -s demo_full.hashes ] && cmp -s demo_full.hashes demo_recorded.hashes ||

@@ -35,6 +35,11 @@ for ref in ref.hashes ref_frames; do
   [ "$rc" -eq 0 ] && [ -z "$err" ] || fail "checked against its own $ref: status $rc, stderr '$err'"
 done
 
+# A list through a pipe, which can be read only once, from its start to its end.
+cat ref.hashes | env TOVIK_PLAY=moves.scr TOVIK_CHECK=/dev/stdin "$probe" animate >out.txt 2>err.txt
+rc=$?
+[ "$rc" -eq 0 ] && [ ! -s err.txt ] || fail "checked against its own list through a pipe: status $rc, stderr '$(cat err.txt)'"
+
 # ---- One event moved: the first frame it changed, with its event and script line --
 run env TOVIK_PLAY=moved.scr TOVIK_FRAMES=moved_frames "$probe" animate
 run env TOVIK_PLAY=moved.scr TOVIK_CHECK=ref.hashes TOVIK_DIFF=diff_list "$probe" animate
@@ -107,5 +112,9 @@ run env TOVIK_PLAY=start.scr TOVIK_LAST_FRAME=replayed.png "$probe" animate
 [ "$rc" -eq 0 ] && [ "$(pixels_hash replayed.png)" = "$(pixels_hash recorded.png)" ] ||
   fail "start.scr replays to another last frame (status $rc, '$err')"
 [ ! -e TOVIK.SCR ] || fail "a TOVIK_RECORD run wrote TOVIK.SCR"
+
+# Every output was written beside its name and renamed into place: no part stays.
+leftover=$(find . -name '.*.tmp')
+[ -z "$leftover" ] || fail "outputs left their temporary files: $leftover"
 
 finish unattended_outputs_test

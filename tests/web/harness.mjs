@@ -200,19 +200,10 @@ export async function clickDevice(page, x, y) {
 export const frameHashes = (page) => page.evaluate(() => Array.from(window.tovik.frameHashes));
 
 // The hash of what the drawing canvas shows, as tovik-replay --hashes hashes a frame
-// (fnv1a64x8 over the 0x00RRGGBB pixels, library/platform/frame_hash.h). Runs in the page.
+// (the page's own hash of the canvas's pixels, through its test hook). Runs in the page.
 function hashCanvas() {
   const c = document.getElementById('tovik-canvas');
-  const rgba = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-  const prime = 1099511628211n, basis = 1469598103934665603n, count = rgba.length / 4;
-  const fold = (h, v) => BigInt.asUintN(64, (h ^ v) * prime);
-  const lane = Array.from({ length: 8 }, (_, k) => basis ^ BigInt(k));
-  for (let i = 0; i < count; ++i) {
-    const p = (rgba[4 * i] << 16) | (rgba[4 * i + 1] << 8) | rgba[4 * i + 2];
-    lane[i % 8] = fold(lane[i % 8], BigInt(p));
-  }
-  const h = lane.reduce(fold, basis ^ BigInt(count));
-  return 'fnv1a64x8:' + h.toString(16).padStart(16, '0');
+  return window.tovik.hashPixels(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);
 }
 export const canvasHash = (page) => page.evaluate(hashCanvas);
 

@@ -10,7 +10,7 @@
 //   tick        nothing: the clock moves on to the next periodic event
 // After the last action the graphics window is closed, as the user would close
 // it. TOVIK.SCR is the current directory's. Prints the hash of the last frame
-// shown ("fnv1a64x8:HEX", as tovik-replay --hashes writes it).
+// shown ("ALGORITHM:HEX", as tovik-replay --hashes writes it).
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -66,7 +66,7 @@ void take_next(void*) {
 void on_stall(const char*, void* user) { take_next(user); }
 
 void on_present(const uint32_t* pixels, int width, int height, void*) {
-    g_last_frame = fnv1a64x8(pixels, size_t(width) * size_t(height));
+    g_last_frame = kNewestFrameHash.hash(pixels, size_t(width) * size_t(height));
     ++g_frames;
 }
 

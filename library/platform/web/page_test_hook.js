@@ -8,6 +8,8 @@
 //   frameHashes   their hashes (with hashes=1)
 //   idle()        a promise: the program waits with nothing queued
 //   readScript()  the script file's bytes, or null; writeScript(bytes) replaces it
+//   hashPixels(rgba)  the hash of an RGBA picture of the drawing area's size, as the
+//                 backend hashes a frame it presents
 (function () {
   'use strict';
 
@@ -24,6 +26,14 @@
     frameHashes: [],
     readScript: function () { return TovikWeb.script.read(); },
     writeScript: function (bytes) { TovikWeb.script.write(bytes); },
+    hashPixels: function (rgba) {
+      var count = rgba.length / 4;
+      var at = Module['_tovik_web_test_pixels'](count);
+      var heap = new Uint32Array(wasmMemory.buffer, at, count);  // after the call: memory may grow
+      for (var i = 0; i < count; ++i)
+        heap[i] = (rgba[4 * i] << 16) | (rgba[4 * i + 1] << 8) | rgba[4 * i + 2];
+      return UTF8ToString(Module['_tovik_web_test_hash'](at, count));
+    },
     idle: function () {
       if (TovikWeb.turns.isIdle()) return Promise.resolve();
       return new Promise(function (resolve) { idleWaiters.push(resolve); });

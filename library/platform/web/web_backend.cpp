@@ -250,6 +250,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* tovik_web_backend_facts() {
     return json;
 }
 
+// Called by the test hook (page_test_hook.js) to hash a picture as a present of the
+// frame would: it writes count pixels (0x00RRGGBB) where the first call points, then
+// takes the second's "ALGORITHM:HEX" line.
+extern "C" EMSCRIPTEN_KEEPALIVE uint32_t* tovik_web_test_pixels(int count) {
+    static std::vector<uint32_t> pixels;
+    pixels.assign(size_t(count > 0 ? count : 0), 0);
+    return pixels.data();
+}
+extern "C" EMSCRIPTEN_KEEPALIVE const char* tovik_web_test_hash(const uint32_t* pixels, int count) {
+    static char hash[64];
+    std::snprintf(hash, sizeof hash, "%s:%016" PRIx64, kNewestFrameHash.name,
+                  kNewestFrameHash.hash(pixels, size_t(count > 0 ? count : 0)));
+    return hash;
+}
+
 // Called by the page when the program's main has returned: what it drew last is shown
 // (the canvas as the program left it, when it ended with a frame still waiting).
 extern "C" EMSCRIPTEN_KEEPALIVE void tovik_web_program_ended() { plat::show_changes(); }
