@@ -16,14 +16,16 @@
 //      the replayer writes it (the format line, a line a frame) and then changed as
 //      the next bytes say (a pixel of a frame changed, the older form of bare
 //      fnv1a64 lines, lines ending in CR LF, the list cut or lengthened, a line of
-//      the other algorithm); read back, every frame is the same, differs, is
-//      missing or is of the other algorithm exactly where the change says.
+//      the other algorithm, blank lines at its end, a line that is no hash, a hash
+//      in upper case); read back, every frame is the same, differs, is missing, is
+//      of the other algorithm or is no hash exactly where the change says.
 // Any difference is printed and aborts.
 #include <fcntl.h>
 #include <getopt.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -143,9 +145,13 @@ void check_command_line(std::string_view in) {
                 if (line.rfind(kind, 0) != 0) continue;
                 std::string named = line.substr(std::strlen(kind));
                 if (std::string_view(kind) == "option ") {
-                    const size_t at = named.rfind(" needs a value");
-                    if (at == std::string::npos) break;
-                    named.resize(at);
+                    // Only this form names the argument: an empty value is named by the
+                    // option's own name, which the written-out reading checks.
+                    const std::string_view tail = " needs a value";
+                    if (named.size() < tail.size() ||
+                        named.compare(named.size() - tail.size(), tail.size(), tail) != 0)
+                        break;
+                    named.resize(named.size() - tail.size());
                 }
                 // An argument given, or a letter of one: "-x" of "-yxz".
                 bool given = false;
@@ -180,12 +186,12 @@ void check_any_list(std::string_view bytes) {
         if (list.file) fail("a list not opened keeps its file");
         return;
     }
-    // Lines count from the format line, which the older form has not. A line is read
-    // as C text: a NUL ends it.
-    const std::string_view head = bytes.substr(0, std::min<size_t>(bytes.size(), 127));
-    const long first =
-        head.substr(0, head.find_first_of(std::string_view("\r\n\0", 3))) == kHashListFormat ? 1
-                                                                                             : 0;
+    // Lines count from the format line, which the older form has not: the first line,
+    // its carriage return before the line feed aside, of at most 127 characters.
+    std::string_view head = bytes.substr(0, std::min(bytes.find('\n'), bytes.size()));
+    const bool longer = head.size() > 127;
+    if (!head.empty() && head.back() == '\r') head.remove_suffix(1);
+    const long first = !longer && head == kHashListFormat ? 1 : 0;
     if (list.line != first) fail("opened at line %ld", list.line);
     const uint32_t frame[4] = {1, 2, 3, 4};
     for (long n = 1;; ++n) {
@@ -226,11 +232,11 @@ void check_round_trip(std::string_view input) {
         f.resize(in.next() % 65);
         for (uint32_t& p : f) p = in.next() * 0x010101u ^ in.next() << 24;
     }
-    const unsigned change = in.next() % 7;
+    const unsigned change = in.next() % 10;
     const int at = count ? int(in.next() % unsigned(count)) : 0;  // the frame it concerns
 
     // The list as written, then changed. want[i]: what comparing frame i must say.
-    enum class Want { Same, Differs, Ended, Other };
+    enum class Want { Same, Differs, Ended, Other, NotAHash };
     std::vector<Want> want(size_t(count), Want::Same);
     const bool old_form = change == 1;
     std::string list = old_form ? "" : std::string(plat::hash_list_format_line().text);
@@ -243,6 +249,15 @@ void check_round_trip(std::string_view input) {
         } else if (change == 5 && i == at && i > 0) {
             line = hex_line("fnv1a64", fnv1a64(f.data(), f.size()));
             want[size_t(i)] = Want::Other;
+        } else if ((change == 8 || change == 9) && i == at && i > 0) {
+            plat::HashLine l = plat::frame_hash_line(f.data(), f.size());
+            line.assign(l.text, l.size);
+            if (change == 8)
+                line.insert(line.size() - 1, " ");  // a space after the hash
+            else
+                for (size_t k = line.find(':') + 1; k < line.size(); ++k)  // the hex alone
+                    line[k] = char(std::toupper(static_cast<unsigned char>(line[k])));
+            want[size_t(i)] = Want::NotAHash;
         } else {
             plat::HashLine l = plat::frame_hash_line(f.data(), f.size());
             line.assign(l.text, l.size);
@@ -258,6 +273,7 @@ void check_round_trip(std::string_view input) {
         for (int i = at; i < count; ++i) want[size_t(i)] = Want::Ended;
     }
     if (change == 4) list += hex_line("fnv1a64x8", 12345);  // a line more
+    if (change == 7) list += "\n\r\n\n";                    // blank lines at the end hold no frame
     std::vector<std::vector<uint32_t>> shown = frames;
     if (change == 0 && count && !shown[size_t(at)].empty()) {
         shown[size_t(at)][0] ^= 1;  // the frame shown is not the one listed
@@ -276,7 +292,8 @@ void check_round_trip(std::string_view input) {
             want[size_t(i)] == Want::Same      ? plat::Compared::kSame
             : want[size_t(i)] == Want::Differs ? plat::Compared::kDiffers
             : want[size_t(i)] == Want::Ended   ? plat::Compared::kEnded
-                                               : plat::Compared::kOtherAlgorithm;
+            : want[size_t(i)] == Want::Other   ? plat::Compared::kOtherAlgorithm
+                                               : plat::Compared::kNotAHash;
         if (c != expected)
             fail("change %u, frame %d of %d: compared %d, expected %d", change, i + 1, count,
                  int(c), int(expected));

@@ -4,15 +4,16 @@
 //
 // An input is an environment, one "NAME=VALUE" a line (a line feed ends a line; a
 // line without '=' or of another name counts for nothing; a later line of a name
-// replaces an earlier one). A path's value is kept inside the target's private
-// directory, which holds a few files to name (below): a leading '/' reads as that
+// replaces an earlier one; "NAME=" sets it empty). A path's value is kept inside the target's
+// private directory, which holds a few files to name (below): a leading '/' reads as that
 // directory, and "..", which would climb out of it, as "__".
 //
 // What is checked, from the header's contract and tovik_headless.h, not from the
 // reader: the answer is "" or the line "NAME=VALUE: why" of a variable that was set,
-// with its value as given; nothing is left behind in the directory, and reading the
-// same environment again gives the same answer and settings. When every value is
-// good: each path set is the absolute, normal form of the value; TOVIK_MAX_EVENTS is
+// with its value as given, and an empty value is always refused; nothing is left
+// behind in the directory, and reading the same environment again gives the same
+// answer and settings. When every value is good: each path set is the absolute,
+// normal form of the value; TOVIK_MAX_EVENTS is
 // the whole number written with digits only, at least 1; TOVIK_TIMEOUT a positive
 // number of digits and at most one point; TOVIK_TOLERANCE two whole numbers "D,P"
 // with D at most 255, and only with TOVIK_CHECK naming a directory of frames; and a
@@ -58,7 +59,7 @@ const Variable kVariables[] = {
     {"TOVIK_DIFF", true, false},    {"TOVIK_TOLERANCE", false, false},
     {"TOVIK_FRAMES", true, true},   {"TOVIK_LOG", true, true},
     {"TOVIK_CALLS", true, true},    {"TOVIK_MAX_EVENTS", false, true},
-    {"TOVIK_TIMEOUT", false, true},
+    {"TOVIK_TIMEOUT", false, true}, {"TOVIK_RECORD", true, false},
 };
 
 std::map<std::string, std::string> g_env;  // what lookup answers
@@ -121,7 +122,8 @@ bool same_settings(const headless::UnattendedSettings& a, const headless::Unatte
            a.tolerance.distance == b.tolerance.distance &&
            a.tolerance.pixels == b.tolerance.pixels && a.frames == b.frames && a.log == b.log &&
            a.calls == b.calls && a.max_events == b.max_events && a.timeout == b.timeout &&
-           a.timeout_given == b.timeout_given;
+           a.timeout_given == b.timeout_given && a.record == b.record &&
+           bool(a.check_list) == bool(b.check_list);
 }
 
 const std::string* path_setting(const headless::UnattendedSettings& s, std::string_view name) {
@@ -133,6 +135,7 @@ const std::string* path_setting(const headless::UnattendedSettings& s, std::stri
     if (name == "TOVIK_FRAMES") return &s.frames;
     if (name == "TOVIK_LOG") return &s.log;
     if (name == "TOVIK_CALLS") return &s.calls;
+    if (name == "TOVIK_RECORD") return &s.record;
     return nullptr;
 }
 
@@ -140,7 +143,8 @@ void check_good(const headless::UnattendedSettings& s) {
     bool run = false;
     for (const Variable& v : kVariables) {
         const char* value = lookup(v.name);
-        const bool set = value && *value;
+        if (value && !*value) fail("%s= taken: an empty value must be refused", v.name);
+        const bool set = value != nullptr;
         run = run || (set && v.makes_run);
         if (!v.path) continue;
         const std::string& p = *path_setting(s, v.name);
@@ -185,7 +189,7 @@ void check_good(const headless::UnattendedSettings& s) {
 void check_refusal(const std::string& line) {
     for (const Variable& v : kVariables) {
         const char* value = lookup(v.name);
-        if (!value || !*value) continue;
+        if (!value) continue;
         const std::string head = std::string(v.name) + "=" + value + ": ";
         if (line.rfind(head, 0) != 0 || line.size() == head.size()) continue;
         long long n = 0;
