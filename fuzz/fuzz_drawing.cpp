@@ -33,7 +33,6 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -41,8 +40,11 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "tovik.h"
 #include "tovik_headless.h"
+
+extern const char kFuzzTarget[] = "fuzz_drawing";
 
 namespace {
 
@@ -56,16 +58,6 @@ const char* const kColorNames[GX_COLOR_COUNT] = {
     "magenta",   "cyan",         "purple",    "navy blue", "dusty plum", "ice blue",
     "turquoise", "orange",       "brown",     "pink",      "chalk",      "gold",
     "peach",     "forest green", "sea green", "olive",     "50% gray",   "20% gray"};
-
-[[noreturn]] void fail(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::fprintf(stderr, "fuzz_drawing: ");
-    std::vfprintf(stderr, format, args);
-    std::fprintf(stderr, "\n");
-    va_end(args);
-    std::abort();
-}
 
 // ---- The model of the log ------------------------------------------------------
 

@@ -23,15 +23,16 @@
 //   character, saturated to 32 bits. The second number of 'M' is looked for
 //   after the first one's whole run.
 //
-// Between inputs. A playback that ends by itself keeps its stream open: the
-// next Ctrl+P reads on from it (at the end of the file it only reports the end
-// again), and only the user's stop of a playing script or gx_close, which is
-// called once, last, closes it. A playback stopped in a periodic run (the
-// target stops one at 4096 events) keeps the rest of the run, which only
-// delivering its ticks uses up. So the target does what the user's stop does to
-// the stream (script_close_playback) and drops the rest of the run, through the
-// library's internal header: each input starts as the first playback of a
-// freshly opened library does, and an input that fails fails on its own.
+// Between inputs. A playback that ends at a line it cannot use keeps its stream
+// open: the next Ctrl+P reads on from it (the end of the file closes it, and
+// still tells where the playback ended), and otherwise only the user's stop of a
+// playing script or gx_close, which is called once, last, closes it. A playback
+// stopped in a periodic run (the target stops one at 4096 events) keeps the rest
+// of the run, which only delivering its ticks uses up. So the target does what
+// the user's stop does to the stream (script_close_playback) and drops the rest
+// of the run, through the library's internal header: each input starts as the
+// first playback of a freshly opened library does, and an input that fails fails
+// on its own.
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -40,7 +41,6 @@
 #include <unistd.h>
 
 #include <charconv>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -49,9 +49,12 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "library_state.h"
 #include "tovik.h"
 #include "tovik_headless.h"
+
+extern const char kFuzzTarget[] = "fuzz_script";
 
 namespace {
 
@@ -93,16 +96,6 @@ std::string describe(const Event& e) {
         s += " with x " + std::to_string(e.x) + ", y " + std::to_string(e.y);
     if (e.kind != GX_EVENT_KEY && e.key != 0) s += " with key " + std::to_string(e.key);
     return s;
-}
-
-[[noreturn]] void fail(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::fprintf(stderr, "fuzz_script: ");
-    std::vfprintf(stderr, format, args);
-    std::fprintf(stderr, "\n");
-    va_end(args);
-    std::abort();
 }
 
 // ---- The model ---------------------------------------------------------------
@@ -406,13 +399,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         fail("cannot open %s: %s", pattern.c_str(), std::strerror(errno));
     std::atexit(remove_private_dir);
 
-    gx_open(nullptr, nullptr, "", GX_SHOW_NORMAL);
-    tvh_show_frames_in_place(1);
     tvh_set_idle_hook(on_idle, nullptr);
-    // The log keeps its lines without the log window, whose scrolling would cost
-    // more than a playback.
-    tvh_close_window(TVH_LOG);
-    gx_wait_event(nullptr, nullptr, nullptr);  // takes the close, then the live click
+    open_library_to_drive();
     return 0;
 }
 

@@ -78,6 +78,8 @@ TEST_F(ReplayTool, BadInvocationsFailWithTheirStatusAndOneMessage) {
         {"", 2, "tovik-replay: no SCRIPT given"},
         {"s.scr other.scr", 2, "tovik-replay: one SCRIPT only, not also 'other.scr'"},
         {"--bogus s.scr", 2, "tovik-replay: unknown option --bogus"},
+        {"-xy s.scr", 2, "tovik-replay: unknown option -x"},
+        {"s.scr -q", 2, "tovik-replay: unknown option -q"},
         {"s.scr --png", 2, "tovik-replay: option --png needs a value"},
         {"--until 0 s.scr", 2,
          "tovik-replay: --until needs a number of events of at least 1, not '0'"},

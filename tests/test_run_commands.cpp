@@ -284,9 +284,9 @@ TEST_F(RunCommands, PlayOneThreeTimesThenPlaybackContinuesWithTheFourth) {
 }
 
 TEST_F(RunCommands, ARecordingAfterAPlaybackHasEndedWritesAFreshFile) {
-    write_script(kFive);
+    write_script(kFive + "not a statement\r\n" + kFive);
     tvh_menu_command(kCmdPlayback);
-    EXPECT_EQ(events_until_live().size(), 6u);  // played to its end; the stream stays open
+    EXPECT_EQ(events_until_live().size(), 6u);  // ended at the line; the stream stays open
     ASSERT_TRUE(script_playback_open());
     tvh_menu_command(kCmdRecord);
     tvh_click(320, 250);

@@ -255,6 +255,56 @@ TEST_F(ScriptTest, AFileThatCannotBeCreatedLogsEveryAttemptAndRecordingStaysOn) 
         << "the next write opens the file again";
 }
 
+// Two programs recording in one directory: the second, started while the first
+// records, gets the cannot-open line and why, records nothing, and leaves the
+// first one's file whole; once the first has ended (killed, here, which a lock
+// outlives no more than a clean exit), a recording there works again.
+TEST_F(ScriptTest, OneRecorderPerScriptFile) {
+    const std::string kInUse = "TOVIK.SCR is being recorded by another program; recording stopped";
+    int to_parent[2], to_child[2];
+    ASSERT_EQ(::pipe(to_parent), 0);
+    ASSERT_EQ(::pipe(to_child), 0);
+    const pid_t first = ::fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {  // the first program: records a click, waits, then a character
+        char go = 0;
+        run_command(kCmdRecord);
+        deliver_click(1, 1);
+        bool ok = ::write(to_parent[1], "r", 1) == 1 && ::read(to_child[0], &go, 1) == 1;
+        deliver_key('z');
+        deliver_ticks(3);
+        deliver_click(2, 2);
+        ::raise(ok ? SIGKILL : SIGTERM);
+    }
+    char ready = 0;
+    ASSERT_EQ(::read(to_parent[0], &ready, 1), 1);
+
+    run_command(kCmdRecord);
+    EXPECT_EQ(deliver_click(5, 5), mouse(5, 5));
+    deliver_ticks(2);
+    EXPECT_EQ(deliver_key('q'), key('q'));
+    EXPECT_EQ(messages(), (std::vector<std::string>{kNoWrite, kInUse})) << "said once";
+    EXPECT_FALSE(g_script.recording) << "the refused recording stops";
+    EXPECT_FALSE(tvh_menu_checked(kCmdRecord));
+    EXPECT_EQ(read_script(), "TOVIK_MOUSE(1, 1);\r\n") << "the first one's file, untouched";
+
+    ASSERT_EQ(::write(to_child[1], "g", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(first, &status, 0), first);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the first program failed";
+    EXPECT_EQ(read_script(),
+              "TOVIK_MOUSE(1, 1);\r\nTOVIK_KBD(122);\r\nTOVIK_PERIODIC(3);\r\n"
+              "TOVIK_MOUSE(2, 2);\r\n")
+        << "the first one's file is whole";
+    for (int fd : {to_parent[0], to_parent[1], to_child[0], to_child[1]}) ::close(fd);
+
+    run_command(kCmdRecord);
+    deliver_key('a');
+    run_command(kCmdRecord);
+    EXPECT_EQ(read_script(), "TOVIK_KBD(97);\r\n") << "the file is free once its recorder ended";
+    EXPECT_EQ(messages().size(), 2u);
+}
+
 // The events a file written by the recorder stands for; fails on any other line.
 std::vector<Event> recorded_events(const std::string& file) {
     std::vector<Event> events;
@@ -639,17 +689,120 @@ TEST_F(ScriptTest, AMissingFileLogsTheMessageAndLiveInputGoesOn) {
     EXPECT_EQ(play_until_live(), (std::vector<Event>{key(2)}));
 }
 
-TEST_F(ScriptTest, AfterTheEndANewPlaybackReportsTheEndAtOnce) {
-    write_script("TOVIK_KBD(2);\r\n");
-    EXPECT_EQ(play_until_live(), (std::vector<Event>{key(2)}));
-    EXPECT_EQ(play_until_live(), std::vector<Event>{}) << "the stream stays at the end it reached";
-    EXPECT_EQ(messages(), (std::vector<std::string>{kEof, kEof}));
+// The end of the file closes the stream: the next Playback or Play One plays the
+// file again from its first line (a stream left at its end would only report the
+// end again, and the script could be played once a run). Where the playback ended
+// is still told.
+TEST_F(ScriptTest, AScriptPlayedToItsEndPlaysAgainFromItsStart) {
+    const struct {
+        const char* what;
+        std::string file;
+        std::vector<Event> events;
+    } cases[] = {
+        {"ending with its last line end",
+         "TOVIK_KBD(2);\r\nTOVIK_PERIODIC(2);\r\n",
+         {key(2), kTick, kTick}},
+        {"ending with empty lines", "TOVIK_MOUSE(1, -1);\r\n\r\n\n", {mouse(1, -1)}},
+        {"a last line without its line end", "TOVIK_KBD(5);\r\nTOVIK_KBD(6);", {key(5)}},
+        {"a periodic 0 last", "TOVIK_PERIODIC(0);\r\n", {kTick}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_script(c.file);
+        gx_log_printf("case");
+        EXPECT_EQ(play_until_live(), c.events);
+        long long line = 0, offset = 0;
+        int at_end = 0;
+        tvh_script_position(&line, &offset, &at_end);
+        EXPECT_EQ(offset, (long long)c.file.size()) << "where the playback ended is still told";
+        EXPECT_EQ(at_end, 1);
+        EXPECT_FALSE(script_playback_open()) << "the end of the file closes the stream";
+        EXPECT_EQ(play_until_live(), c.events) << "played a second time";
+        // Play One, an event at a time, past the end and on from the start again.
+        std::vector<Event> one_by_one;
+        for (size_t i = 0; i < 2 * c.events.size() + 1; ++i) {
+            run_command(kCmdPlayOne);
+            std::vector<Event> got = events_until_live(1);
+            one_by_one.insert(one_by_one.end(), got.begin(), got.end());
+        }
+        std::vector<Event> twice = c.events;
+        twice.insert(twice.end(), c.events.begin(), c.events.end());
+        EXPECT_EQ(one_by_one, twice) << "Play One after the end starts over too";
+        std::vector<std::string> lines = messages();
+        auto after = std::find(lines.rbegin(), lines.rend(), "case").base();
+        EXPECT_EQ(std::vector<std::string>(after, lines.end()),
+                  (std::vector<std::string>{kEof, kEof, kEof}));
+        script_close();
+        g_script.play_run = 0;
+    }
 }
 
 TEST_F(ScriptTest, AfterAnUnrecognisedLineANewPlaybackGoesOnWithTheNextLine) {
     write_script("TOVIK_KBD(1);\r\n?????????\r\nTOVIK_KBD(2);\r\n");
     EXPECT_EQ(play_until_live(), (std::vector<Event>{key(1)}));
     EXPECT_EQ(play_until_live(), (std::vector<Event>{key(2)}));
+}
+
+// A stream left open (after a line that ended the playback, or by Play One) on a
+// file since replaced by another of the name (saved over it, loaded into the
+// browser's page) is dropped when a playback starts: the new file plays from its
+// first line, without the rest of the old one's periodic run.
+TEST_F(ScriptTest, APlaybackReadsTheFileThatNowHasTheName) {
+    const std::string kNew = "TOVIK_KBD(8);\r\nTOVIK_KBD(9);\r\n";
+    auto replace = [](const std::string& bytes) {  // a new file in the old one's place
+        fs::remove("TOVIK.SCR");
+        write_script(bytes);
+    };
+    const std::string kCut = "TOVIK_KBD(1);\r\n??????????\r\nTOVIK_KBD(2);\r\n";
+    auto play_first = [] { EXPECT_EQ(play_until_live(), std::vector<Event>{key(1)}); };
+    auto play_one = [](Event e) {  // what leaves the stream open: Play One, delivering e
+        return [e] {
+            run_command(kCmdPlayOne);
+            EXPECT_EQ(events_until_live(1), std::vector<Event>{e});
+        };
+    };
+    const struct {
+        const char* what;
+        std::string old_file;
+        std::function<void()> before;  // what leaves the stream open
+        bool removed;                  // else replaced
+        bool play_one;                 // else Playback
+        std::vector<Event> events;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"after an unrecognised line", kCut, play_first, false, false, {key(8), key(9)}, {kEof}},
+        {"after Play One in a periodic run",
+         "TOVIK_PERIODIC(5);\r\nTOVIK_KBD(2);\r\n",
+         play_one(kTick),
+         false,
+         false,
+         {key(8), key(9)},
+         {kEof}},
+        {"Play One after Play One", kCut, play_one(key(1)), false, true, {key(8)}, {}},
+        {"the file removed", kCut, play_first, true, false, {}, {kNoRead}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_script(c.old_file);
+        c.before();
+        ASSERT_TRUE(script_playback_open());
+        if (c.removed)
+            fs::remove("TOVIK.SCR");
+        else
+            replace(kNew);
+        gx_log_printf("case");
+        if (c.play_one) {
+            run_command(kCmdPlayOne);
+            EXPECT_EQ(events_until_live(1), c.events);
+        } else {
+            EXPECT_EQ(play_until_live(), c.events);
+        }
+        std::vector<std::string> lines = messages();
+        auto after = std::find(lines.rbegin(), lines.rend(), "case").base();
+        EXPECT_EQ(std::vector<std::string>(after, lines.end()), c.messages);
+        script_close();
+        g_script.play_run = 0;
+    }
 }
 
 TEST_F(ScriptTest, AStoppedPlaybackKeepsTheRestOfItsRun) {

@@ -165,6 +165,11 @@ int parse_options(int argc, char** argv, Options& o) {
             return print((std::string(kProgram) + " " + TOVIK_VERSION + "\n").c_str());
         } else if (c == ':') {
             return usage_error("option %s needs a value", argv[optind - 1]);
+        } else if (optopt != 0 && optopt < 256) {  // a letter, as a signed char
+            // A letter (none is known): getopt stays on its argument while letters
+            // of the same argument follow it, so the argument before may be another.
+            const char letter[] = {'-', char(optopt), '\0'};
+            return usage_error("unknown option %s", letter);
         } else {
             return usage_error("unknown option %s", argv[optind - 1]);
         }

@@ -173,7 +173,9 @@ void tvh_show_frames_in_place(int on);
 
 /* Where the playback stands in the script file: the line of the statement read
  * last (1 for the first line), the bytes read so far, and whether the last read
- * met the end of the file; all 0 while no script is open for playback. */
+ * met the end of the file. A playback that reached the end of the file closes it
+ * and still tells where it ended; all 0 while no script is open for playback
+ * otherwise. */
 void tvh_script_position(long long* line, long long* offset, int* at_end);
 
 int tvh_window_alive(TvhWindow which);

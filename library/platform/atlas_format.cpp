@@ -120,7 +120,7 @@ std::vector<uint8_t> encode(const SizeGlyphs& s) {
 }
 
 bool parse(std::vector<uint8_t>&& bytes, Atlas& out) {
-    if (bytes.size() < 4 + 1 + 1 + 4) return false;
+    if (bytes.size() < 4 + 1 + 1 + 4 || bytes.size() > kMaxAtlasBytes) return false;
     const size_t body = bytes.size() - 4;
     uint32_t stored = 0;
     for (int i = 0; i < 4; ++i) stored |= uint32_t(bytes[body + size_t(i)]) << (8 * i);
@@ -138,6 +138,7 @@ bool parse(std::vector<uint8_t>&& bytes, Atlas& out) {
     int own[256];     // the glyphs with levels of their own, in order
     int source[256];  // the glyph whose levels each byte's are
     int owners = 0;
+    size_t pixels = 0;  // in the glyphs of their own
     for (int b = 0; b < 256; ++b) {
         const uint32_t tag = in.varint();
         if (!in.ok) return false;
@@ -154,6 +155,9 @@ bool parse(std::vector<uint8_t>&& bytes, Atlas& out) {
         const uint32_t w = in.number(), h = in.number();
         g.advance = in.signed_number();
         if (!in.ok || w > kMaxSide || h > kMaxSide) return false;
+        const size_t area = size_t(w) * size_t(h);
+        pixels += area;
+        if (area > kMaxGlyphPixels || pixels > kMaxAtlasPixels) return false;
         g.width = int(w);
         g.height = int(h);
         own[owners++] = b;
@@ -173,7 +177,10 @@ bool parse(std::vector<uint8_t>&& bytes, Atlas& out) {
         }
     }
     if (p != end) return false;
-    for (int b = 0; b < 256; ++b) out.starts[b] = out.starts[source[b]];
+    for (int b = 0; b < 256; ++b) {
+        out.starts[b] = out.starts[source[b]];
+        out.owners[b] = static_cast<unsigned char>(source[b]);
+    }
     out.bytes = std::move(bytes);
     return true;
 }

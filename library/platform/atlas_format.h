@@ -27,6 +27,14 @@
 // The level stream ends exactly before the hash. A box is at most 4096 pixels a
 // side, a cell's and a box's numbers at most 65535 in size.
 //
+// What an atlas may cost, whoever made it (the browser fetches its atlases): at
+// most kMaxAtlasBytes bytes, a glyph of at most kMaxGlyphPixels pixels, and at most
+// kMaxAtlasPixels pixels in the glyphs of their own all together, which is all its
+// levels cost once unpacked (a byte a pixel): a reference shares its glyph's levels.
+// An atlas beyond any of them is refused, as a damaged one is. Those tovik-atlas
+// renders stay well inside: the largest, em 127, is a few hundred kilobytes
+// unpacked, and its largest glyph a few hundred pixels a side.
+//
 // Why runs: the levels of a face's glyphs are mostly long stretches of nothing and
 // of full coverage, so runs came out smaller than a byte or four bits a pixel, both
 // as they are and compressed, and smaller than zero runs with literal codes between
@@ -53,6 +61,10 @@
 
 namespace plat::atlas {
 
+constexpr size_t kMaxAtlasBytes = size_t(4) << 20;
+constexpr size_t kMaxGlyphPixels = 512 * 512;
+constexpr size_t kMaxAtlasPixels = size_t(4) << 20;
+
 // One face at one em in the open: the cell, and each byte's box and levels (0 to
 // 16, width * height of them from offsets[byte] in levels).
 struct SizeGlyphs {
@@ -74,12 +86,16 @@ struct Atlas {
     FontMetrics cell;
     glyphs::Box boxes[256];
     size_t starts[256] = {};  // each glyph's first run in bytes
+    // The byte whose glyph each byte's is: itself, or the earlier byte of its
+    // reference, whose box and levels it shares.
+    unsigned char owners[256] = {};
     std::vector<uint8_t> bytes;
 };
 
-// Checks an atlas whole (its hash, every record, the length of its level stream)
-// and reads its records; false, with out unusable, when it is damaged or not an
-// atlas. Called by the atlas source when it opens a size; the bytes are moved in.
+// Checks an atlas whole (its hash, every record, the length of its level stream,
+// what it may cost) and reads its records; false, with out unusable, when it is
+// damaged, too large or not an atlas. Called by the atlas source when it opens a
+// size; the bytes are moved in.
 bool parse(std::vector<uint8_t>&& bytes, Atlas& out);
 
 // Appends the width * height levels of a byte's glyph of a parsed atlas.

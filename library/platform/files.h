@@ -31,6 +31,15 @@ int open_regular(const char* path, Access access);
 // playback both have the script file open.
 bool same_file(int a, int b);
 
+// Takes the advisory lock that marks the file as one recording's, without
+// waiting: true when this descriptor now holds it; false with errno EWOULDBLOCK
+// while another descriptor holds it, in this process or any other, and with
+// another errno when the file system gives no such locks. It guards nothing
+// else: reads and writes through any descriptor go on as before. The lock lasts
+// until the descriptor is closed (or the process ends, however it ends). Called
+// by the script module when a recording opens its file.
+bool lock_for_recording(int fd);
+
 // Cuts or extends the file to length bytes. False with errno set when it cannot.
 bool truncate(int fd, int64_t length);
 

@@ -1,5 +1,6 @@
 // Files on a POSIX system (Linux, and the browser's emscripten file system).
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,21 @@
 #include <filesystem>
 
 #include "files.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// The browser's file system stats an open descriptor by the path it was opened
+// with, so that fstat tells of whatever file bears that name now (a script the page
+// loaded in the place of the one being read): which file a descriptor reads is its
+// node. -1 for a descriptor not open.
+// clang-format off
+EM_JS(int, tovik_files_node, (int fd), {
+    var stream = FS.getStream(fd);
+    return stream && stream.node ? stream.node.id : -1;
+});
+// clang-format on
+#endif
 
 namespace plat::files {
 namespace {
@@ -127,9 +143,24 @@ int open_regular(const char* path, Access access) {
 }
 
 bool same_file(int a, int b) {
+#ifdef __EMSCRIPTEN__
+    const int node = tovik_files_node(a);
+    return node >= 0 && node == tovik_files_node(b);
+#else
     struct stat sa, sb;
     return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
+#endif
+}
+
+// flock, not fcntl's record locks: those belong to the process, so that closing
+// any descriptor of the file (the playback's) would drop the recording's lock, and
+// they never stop a second descriptor of the same process.
+bool lock_for_recording(int fd) {
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EINTR) return false;
+    }
 }
 
 bool truncate(int fd, int64_t length) { return ::ftruncate(fd, off_t(length)) == 0; }

@@ -19,6 +19,7 @@
 // every machine, whatever fonts it has.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -48,6 +49,10 @@ struct DesignMetrics {
 // it for the cell it reports.
 FontMetrics scaled_cell(Face face, int em, const DesignMetrics* design);
 
+// Given by text.cpp: the bytes of levels its glyph cache holds for the face at em,
+// what the glyphs drawn at that size cost; 0 for a size not used yet. For tests.
+size_t cached_levels(Face face, int em);
+
 // ---- Supplied by the source ---------------------------------------------------
 
 // Called by text.cpp once per face and em (1 to 1024), at the first use of that
@@ -56,6 +61,13 @@ FontMetrics scaled_cell(Face face, int em, const DesignMetrics* design);
 // FreeType source, no face installed). Text of a size that is missing draws nothing and has no
 // width; its cell is then scaled_cell(face, em, nullptr).
 bool open_size(Face face, int em, FontMetrics& cell);
+
+// Called by text.cpp once per face, em and byte before it renders the byte, and
+// only for a size that open_size opened: the byte whose glyph this byte's is, an
+// earlier one when their boxes, advances and levels are the same (an atlas's
+// reference), else byte itself. text.cpp then keeps that glyph's levels once for
+// both, and asks render for the earlier byte only.
+unsigned char same_glyph_as(Face face, int em, unsigned char byte);
 
 // Called by text.cpp at most once per face, em and byte, and only for a size that
 // open_size opened: the glyph's box and advance, and its width * height levels

@@ -7,7 +7,8 @@
 //
 // An atlas is read at the first use of its face and em, checked whole, and kept
 // packed (runs of 4-bit codes); a glyph's levels are unpacked when text.cpp first
-// asks for that byte. A size with no atlas, or a damaged one, is missing: its text
+// asks for that byte, once for a glyph and the bytes that refer to it. A size with
+// no atlas, or a damaged or too large one (atlas_format.h), is missing: its text
 // draws nothing and has no width.
 //
 // Atlases made by tovik-atlas: the default face at em 1 to 127 (every size a
@@ -44,6 +45,11 @@ bool open_size(Face face, int em, FontMetrics& cell) {
     cell = a->cell;
     g_open[face == Face::Mono ? 1 : 0].push_back(std::move(a));
     return true;
+}
+
+unsigned char same_glyph_as(Face face, int em, unsigned char byte) {
+    const atlas::Atlas* a = find_open(face, em);
+    return a ? a->owners[byte] : byte;
 }
 
 void render(Face face, int em, unsigned char byte, Box& box, std::vector<uint8_t>& levels) {

@@ -184,6 +184,9 @@ bool open_size(Face kind, int em, FontMetrics& cell) {
 }
 
 // An empty glyph (no pixels, no advance) when FreeType fails.
+// Every byte is rendered on its own: FreeType's glyphs are not compared.
+unsigned char same_glyph_as(Face, int, unsigned char byte) { return byte; }
+
 void render(Face kind, int em, unsigned char byte, Box& g, std::vector<uint8_t>& levels) {
     FaceState& st = face_state(kind);
     FT_Face face = st.face;

@@ -4,7 +4,8 @@
 // A font's size is its em height in pixels; 0 means 14. Bytes are Latin-1 code
 // points. Glyph images come from the glyph source linked (glyph_source.h: the glyph
 // atlases in every library, FreeType in the tool that renders them); each face,
-// size and byte is asked for once and cached here. When a face's glyphs at a size
+// size and byte is asked for once and cached here, and the bytes whose glyph the
+// source says is an earlier byte's share that byte's levels. When a face's glyphs at a size
 // are missing, text of that size has no width and draws nothing.
 //
 // The default face's cell: ascent round(px * 1854 / 2048), descent
@@ -79,10 +80,16 @@ SizeCache& size_cache(Face kind, int em) {
 }
 
 // The cached glyph of a byte, rendered by the source at its first use; only for a
-// drawable size.
+// drawable size. A byte whose glyph is an earlier byte's is that byte's record,
+// levels and all.
 const Glyph& glyph_of(Face kind, SizeCache& cache, unsigned char byte) {
     Glyph& g = cache.glyphs[byte];
     if (g.loaded) return g;
+    const unsigned char same = glyphs::same_glyph_as(kind, cache.em, byte);
+    if (same < byte) {
+        g = glyph_of(kind, cache, same);
+        return g;
+    }
     g.loaded = true;
     glyphs::Box box;
     const size_t offset = cache.levels.size();
@@ -183,6 +190,12 @@ FontMetrics glyphs::scaled_cell(Face face, int em, const DesignMetrics* design) 
     }
     m.height = m.ascent + m.descent;
     return m;
+}
+
+size_t glyphs::cached_levels(Face face, int em) {
+    for (const auto& c : g_faces[face == Face::Mono ? 1 : 0].sizes)
+        if (c->em == em) return c->levels.size();
+    return 0;
 }
 
 FontMetrics font_metrics(const Font& f) { return size_cache(f.face, em_of(f)).metrics; }

@@ -42,7 +42,8 @@ void post_playback_command();
 
 // Where the playback stands: the line of the statement read last (1 for the first
 // line), the bytes read so far, and whether the last read met the end of the file;
-// all 0 while no script is open for playback.
+// after the end of the file, which closes the stream, where the playback ended; all
+// 0 while no script is open for playback otherwise.
 struct ScriptPosition {
     int64_t line = 0;
     int64_t offset = 0;

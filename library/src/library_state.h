@@ -133,6 +133,9 @@ struct ScriptReader {
     int64_t newlines = 0;    // line ends read so far
     int64_t line = 0;        // line of the statement read last (1 for the first line)
     bool at_end = false;     // the last read met the end of the file
+    // Closed at the end of its file: line, offset and at_end still say where the
+    // playback ended, until the next open or close.
+    bool ended_closed = false;
 };
 
 // Recording and playback each have a stream of their own on the one script file
@@ -147,7 +150,7 @@ struct ScriptState {
     int64_t written = 0;                // bytes of whole statements the writer has written
     int32_t record_run = 0;  // periodic events delivered since the last statement written
     // Playback: the file is opened by the first read and closed by the user's stop,
-    // a read that fails or gx_close.
+    // the end of the file, a read that fails or gx_close.
     bool playing = false;
     bool play_one = false;
     ScriptReader reader;
@@ -178,8 +181,9 @@ void script_write_event(int kind, int32_t x, int32_t y, int8_t key);
 // The Playback command's start: sets the playing flag and checks the item.
 void script_start_playback();
 // Ends a playback: clears the playing flag, the play-one request and the pacing, and
-// removes the check mark; the stream stays where it is, unless it was script_play_from's,
-// which is closed: the next playback reads the script file again.
+// removes the check mark; the stream stays where it is (the reader closes it at the end
+// of the file), unless it was script_play_from's, which is closed: the next playback
+// reads the script file again.
 void script_stop_playback();
 // The next playback reads path (kept alive by the caller) instead of the script file,
 // until it ends or is stopped; its messages name path. A playback in progress is

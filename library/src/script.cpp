@@ -7,7 +7,9 @@
 // The script file is "TOVIK.SCR" in the current directory (lib::use_script_file
 // moves it; script_play_from and script_record_into give one playback or recording a
 // file of its own). Recording and playback each open it on first use; this module's
-// one rule decides how they share it while both have it open.
+// one rule decides how they share it while both have it open. A playback reads the
+// file its name names when it starts: a stream left open on a file since replaced
+// is dropped.
 #include "../platform/files.h"
 #include "script_streams.h"
 
@@ -23,6 +25,23 @@ const char* g_script_path = kScriptFileName;  // where the script file is opened
 void show_playing(bool on) {
     g_script.playing = on;
     plat::check_menu_item(g_canvas.run_menu, kCmdPlayback, on);
+}
+
+// A stream left open (by a line that ended a playback, or by Play One) on a file
+// that the playback's file name no longer names, since another file was saved or
+// loaded in its place, is closed with the rest of its periodic run: the next read
+// opens the new file from its start. A stream on the file itself, or on the
+// private copy of one that a recording emptied, stays where it stands.
+void drop_replaced_file() {
+    const int reader = script_reader_file();
+    if (reader < 0) return;
+    const char* path = g_script.play_from ? g_script.play_from : g_script_path;
+    const int now = plat::files::open_regular(path, plat::files::Access::Read);
+    const bool same = now >= 0 && plat::files::same_file(reader, now);
+    if (now >= 0) plat::files::close(now);
+    if (same) return;
+    script_reader_close();
+    g_script.play_run = 0;
 }
 
 }  // namespace
@@ -47,6 +66,7 @@ bool script_share_file(bool recorder_opened) {
 }
 
 void script_start_playback() {
+    drop_replaced_file();
     show_playing(true);
     g_script.play_end = {};
 }
@@ -72,7 +92,10 @@ bool script_event_waits_for_tick() { return g_script.paced && g_pending.kind == 
 
 void script_close_playback() { script_reader_close(); }
 
-void script_play_one() { g_script.play_one = true; }
+void script_play_one() {
+    if (!g_script.playing) drop_replaced_file();
+    g_script.play_one = true;
+}
 
 bool script_has_events() { return g_script.playing || g_script.play_one; }
 
@@ -88,8 +111,8 @@ void script_close() {
 }
 
 lib::ScriptPosition lib::script_position() {
-    if (!script_playback_open()) return {};
     const ScriptReader& r = g_script.reader;
+    if (!script_playback_open() && !r.ended_closed) return {};
     return {r.line, r.offset, r.at_end};
 }
 

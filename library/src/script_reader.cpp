@@ -5,6 +5,11 @@
 // the parser never looks past the piece it is given, and any line it cannot use
 // ends the playback. Only a regular file (a symlink is followed) is a script, and
 // opening it never waits (a FIFO with no writer, a device).
+//
+// The end of the file closes the stream (the position where it ended is kept for
+// script_position), so that the next playback plays the file again from its
+// start; a line that ends the playback leaves it open after that line, so that a
+// script can be played in parts.
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -106,6 +111,7 @@ bool open_reader() {
     r.newlines = 0;
     r.line = 0;
     r.at_end = false;
+    r.ended_closed = false;
     script_share_file(false);
     return true;
 }
@@ -157,8 +163,10 @@ int script_read_event() {
     }
     if (!line.complete) {
         gx_log_printf("EOF encountered in script file %s\n", playback_name());
-        return ended(line.length > 0 ? lib::PlaybackEnd::kUnfinishedLine
-                                     : lib::PlaybackEnd::kEndOfFile);
+        ended(line.length > 0 ? lib::PlaybackEnd::kUnfinishedLine : lib::PlaybackEnd::kEndOfFile);
+        script_reader_close();
+        g_script.reader.ended_closed = true;
+        return 0;
     }
     ParsedLine p = script_parse_line(std::string_view(line.text, size_t(line.length)));
     if (!p.usable) return ended(lib::PlaybackEnd::kNotAStatement);
@@ -210,4 +218,5 @@ void script_reader_close() {
     r.copy = nullptr;
     r.file = -1;
     r.begin = r.end = 0;
+    r.ended_closed = false;
 }

@@ -7,6 +7,11 @@
 // program killed mid-recording keeps every event written so far, and a recording
 // that cannot be written is stopped with one log line, the file ending with its
 // last whole statement.
+//
+// One recorder per script file: a recording locks its file when it opens it, and
+// a recording whose file another recording holds (another program's, in the same
+// directory) records nothing: it logs the cannot-open line and why, and stops,
+// so that it never empties or writes into the other's file, then or later.
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -34,9 +39,26 @@ const char* recording_name() {
     return g_script.record_into ? g_script.record_into : kScriptFileName;
 }
 
+// The file is another recording's: this one stops, and records nothing.
+void recording_refused() {
+    show_recording(false);
+    g_script.record_run = 0;
+    gx_log_printf("Cannot open script file %s for writing\n", recording_name());
+    gx_log_printf("%s is being recorded by another program; recording stopped\n", recording_name());
+    g_script.record_into = nullptr;
+}
+
+// Opens the recording's file and empties it, once it holds the file's lock. A file
+// system without locks records as before: only another holder refuses.
 bool open_writer() {
     if (g_script.writer >= 0) return true;
     g_script.writer = files::open_regular(recording_path(), files::Access::Write);
+    if (g_script.writer >= 0 && !files::lock_for_recording(g_script.writer) &&
+        (errno == EWOULDBLOCK || errno == EAGAIN)) {
+        script_recorder_close();
+        recording_refused();
+        return false;
+    }
     if (g_script.writer >= 0 && script_share_file(true) && files::truncate(g_script.writer, 0)) {
         g_script.written = 0;
         return true;

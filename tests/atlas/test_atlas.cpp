@@ -271,4 +271,60 @@ TEST(AtlasFormat, RefusesDamagedAtlases) {
     EXPECT_TRUE(plat::atlas::parse(rehashed(hand), a)) << "the hand-made atlas itself";
 }
 
+// What an atlas may cost: a glyph of more pixels than the limit, glyphs of their
+// own that hold more pixels together, or more bytes, is refused, up to the limits
+// and not before them; references cost nothing. The first case is an atlas of a
+// megabyte whose one glyph of 4096 x 4096 would cost 16 MB unpacked, and its 255
+// references as much again each where they were unpacked one by one.
+TEST(AtlasFormat, RefusesWhatWouldCostTooMuch) {
+    using plat::atlas::kMaxAtlasBytes;
+    using plat::atlas::kMaxAtlasPixels;
+    using plat::atlas::kMaxGlyphPixels;
+    // distinct glyphs of width x height, every other byte a reference to one of them;
+    // striped: a level that changes at every pixel, a run a pixel.
+    auto atlas = [](int distinct, int width, int height, bool striped) {
+        SizeGlyphs s;
+        s.em = 127;
+        const size_t n = size_t(width) * size_t(height);
+        for (int d = 0; d < distinct; ++d) {
+            const size_t at = s.levels.size();
+            s.levels.resize(at + n, 16);
+            if (striped)
+                for (size_t i = 0; i < n; i += 2) s.levels[at + i] = 0;
+            s.levels[at + size_t(d) % n] = 9;  // each its own
+        }
+        for (int b = 0; b < 256; ++b) {
+            s.boxes[b] = {0, height, width, height, width};
+            s.offsets[b] = size_t(b % distinct) * n;
+        }
+        return plat::atlas::encode(s);
+    };
+    const int kSide = 512;
+    static_assert(size_t(kSide) * kSide == kMaxGlyphPixels);
+    const int kMostGlyphs = int(kMaxAtlasPixels / kMaxGlyphPixels);
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool read;
+    } cases[] = {
+        {"one glyph of 4096 x 4096 and 255 references", atlas(1, 4096, 4096, false), false},
+        {"a glyph of the most pixels", atlas(1, kSide, kSide, false), true},
+        {"a glyph of a row more", atlas(1, kSide, kSide + 1, false), false},
+        {"a glyph of 4096 x 64, as many pixels", atlas(1, 4096, 64, false), true},
+        {"the most pixels in glyphs of their own", atlas(kMostGlyphs, kSide, kSide, false), true},
+        {"a glyph more", atlas(kMostGlyphs + 1, kSide, kSide, false), false},
+        {"under the pixels, over the bytes", atlas(kMostGlyphs, kSide, kSide, true), false},
+        {"half the pixels, a byte each", atlas(kMostGlyphs / 2, kSide, kSide, true), true},
+    };
+    for (const auto& c : cases) {
+        Atlas a;
+        const size_t size = c.bytes.size();
+        EXPECT_EQ(plat::atlas::parse(std::vector<uint8_t>(c.bytes), a), c.read)
+            << c.what << " (" << size << " bytes)";
+        if (std::string(c.what) == "under the pixels, over the bytes") {
+            EXPECT_GT(size, kMaxAtlasBytes) << c.what;
+        }
+    }
+}
+
 }  // namespace

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "atlas_format.h"
+#include "glyph_source.h"
 #include "platform.h"
 
 namespace {
@@ -86,6 +88,48 @@ TEST(AtlasSource, DamagedAtlasIsMissingAndIntactOneDraws) {
             EXPECT_EQ(d.changed, 0) << c.what << " atlas at em " << c.em;
         }
     }
+    unsetenv("TOVIK_ATLAS_DIR");
+    fs::remove_all(dir);
+}
+
+// A byte whose glyph refers to an earlier byte's shares that glyph's levels in the
+// glyph cache: drawing all 256 bytes of an atlas whose bytes all show one glyph of
+// the largest size costs that glyph's levels once, and each byte draws it alike.
+TEST(AtlasSource, AReferenceSharesItsGlyphsLevels) {
+    const int em = 90, side = 512;
+    static_assert(size_t(side) * side == plat::atlas::kMaxGlyphPixels);
+    plat::atlas::SizeGlyphs s;
+    s.em = em;
+    s.cell = plat::glyphs::scaled_cell(plat::Face::Sans, em, nullptr);
+    s.levels.assign(size_t(side) * side, 0);
+    for (int y = 0; y < side; ++y)  // a diagonal band, so that a shift would show
+        for (int x = 0; x < side; ++x)
+            s.levels[size_t(y) * side + size_t(x)] = (x + y) % 64 < 9 ? 16 : 0;
+    for (auto& box : s.boxes) box = {0, 80, side, side, 20};  // every offset 0: one image
+    const fs::path dir = fs::temp_directory_path() / ("tovik-atlas-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    write_bytes(dir / ("sans-" + std::to_string(em) + ".atlas"), plat::atlas::encode(s));
+    setenv("TOVIK_ATLAS_DIR", dir.c_str(), 1);
+
+    const plat::Font font{plat::Face::Sans, em};
+    std::string all(256, '\0');
+    for (int b = 0; b < 256; ++b) all[size_t(b)] = char(b);
+    EXPECT_EQ(plat::text_extent(font, all.data(), all.size()).width, 256 * 20);
+    std::vector<uint32_t> first;
+    for (int b : {0, 1, 65, 200, 255}) {
+        plat::Surface surface;
+        surface.resize(600, 600);
+        plat::fill_rect(surface, {0, 0, 600, 600}, 0xFFFFFF);
+        const char c = char(b);
+        plat::draw_text(surface, font, 20, 20, &c, 1, 0x000000);
+        if (first.empty()) first = surface.pixels;
+        EXPECT_TRUE(surface.pixels == first) << "byte " << b << " draws otherwise than byte 0";
+    }
+    plat::Surface surface;
+    surface.resize(600, 600);
+    plat::draw_text(surface, font, 0, 0, all.data(), all.size(), 0x000000);
+    EXPECT_EQ(plat::glyphs::cached_levels(plat::Face::Sans, em), s.levels.size())
+        << "the glyph's levels, once for all 256 bytes";
     unsetenv("TOVIK_ATLAS_DIR");
     fs::remove_all(dir);
 }

@@ -2,8 +2,10 @@
 # Script recording and playback in the example program on a real X server (run
 # by xvfb_session.sh, 1024x768 screen, working directory $E2E_OUT): Ctrl+R, clicks,
 # characters and periodic events, Ctrl+R; the file holds exactly those events;
-# Ctrl+P replays them and the program receives the same sequence. Prints (never
-# checks) how long the playback took.
+# Ctrl+P replays them and the program receives the same sequence, and a second
+# Ctrl+P once more. A second program started in the same directory cannot record
+# into the file while the first records: the first one's file stays whole. Prints
+# (never checks) how long the playback took.
 set -uo pipefail
 
 . "$(dirname "$0")/common.sh"
@@ -75,6 +77,48 @@ cmp -s recorded.scr TOVIK.SCR || fail "the playback changed TOVIK.SCR"
 # After the end the program is halted and takes live input again.
 click_at 0 0
 wait_until 5 last_event_is "EVENT 1 0 0 0" || fail "no live click after the playback ended"
+
+# ---- A script played to its end plays again --------------------------------------
+n2=$(count)
+xdotool key ctrl+p
+played_again() { [ "$(count)" -ge $((n2 + want)) ]; }
+wait_until 20 played_again || fail "the second playback delivered $(( $(count) - n2 )) of $want events"
+settle
+sed -n "$((n2 + 1)),\$p" events.txt >replayed_again.txt
+cmp -s recorded.txt replayed_again.txt ||
+  fail "the second playback delivered a different sequence: $(diff recorded.txt replayed_again.txt | head -n 10 | tr '\n' ' ')"
+
+# ---- Two programs recording in one directory -------------------------------------
+# The first records a click; a second program started here records a click of its
+# own, which is refused; closed, it leaves the first to record one more.
+xdotool key ctrl+r
+click_at 11 12
+second_window() { xdotool search --name '^TOVIK Graphics$' 2>/dev/null | grep -vx "$graphics" | head -n 1; }
+has_second() { [ -n "$(second_window)" ]; }
+"$TOVIK_EXAMPLE" >events2.txt 2>stderr2.txt &
+pid2=$!
+trap 'kill "$pid" "$pid2" 2>/dev/null' EXIT
+if wait_until 20 has_second; then
+  second=$(second_window)
+  sleep 0.5
+  xdotool windowfocus --sync "$second"
+  xdotool key ctrl+r
+  click_at -21 22
+  got_click() { grep -qx 'EVENT 1 -21 22 0' events2.txt; }
+  wait_until 5 got_click || fail "the second program did not get its click"
+  "$E2E_PROBE" close "$second"
+  wait_until 10 bash -c "! kill -0 $pid2 2>/dev/null" || fail "the second program still runs"
+else
+  fail "no window of the second program; stderr: $(cat stderr2.txt)"
+fi
+xdotool windowfocus --sync "$graphics"
+click_at 31 -32
+xdotool key ctrl+r
+settle
+printf 'TOVIK_MOUSE(11, 12);\r\nTOVIK_MOUSE(31, -32);\r\n' >both.scr
+cmp -s both.scr TOVIK.SCR ||
+  fail "with two programs recording, TOVIK.SCR holds $(tr '\r\n' ' ;' <TOVIK.SCR | head -c 300) instead of the first one's two clicks"
+cp TOVIK.SCR recorded.scr
 
 "$E2E_PROBE" close "$graphics"
 wait_until 10 bash -c "! kill -0 $pid 2>/dev/null" || fail "the program still runs after its window was closed"

@@ -5,6 +5,7 @@
 // The fetch waits: text is drawn inside window procedures, which never suspend.
 #include <emscripten.h>
 
+#include "../atlas_format.h"
 #include "../glyph_source.h"
 
 // The JavaScript bodies stay as written: clang-format would read them as C++.
@@ -15,7 +16,7 @@ EM_JS(void, tovik_web_atlas_take, (uint8_t* into), { TovikWeb.atlas.take(into); 
 
 bool plat::atlas::load(Face face, int em, std::vector<uint8_t>& bytes) {
     int size = tovik_web_atlas_fetch(face == Face::Mono ? 1 : 0, em);
-    if (size < 0) return false;
+    if (size < 0 || size_t(size) > kMaxAtlasBytes) return false;  // refused unread
     bytes.resize(size_t(size));
     tovik_web_atlas_take(bytes.data());
     return true;
