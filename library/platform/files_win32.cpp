@@ -291,6 +291,27 @@ bool same_file(int a, int b) {
            ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
 }
 
+// A byte-range lock on one byte far past any data a script reaches: Windows locks
+// are mandatory for the range they cover, so locking the data itself would stop
+// the playback's reads. The lock belongs to the handle, as flock's to the open
+// file on a POSIX system: a second descriptor, in this process or another, is
+// refused, and closing the descriptor (or the process ending) drops it.
+bool lock_for_recording(int fd) {
+    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (h == INVALID_HANDLE_VALUE) {
+        errno = EBADF;
+        return false;
+    }
+    OVERLAPPED at{};
+    at.Offset = 0xFFFFFFFEu;
+    at.OffsetHigh = 0x7FFFFFFFu;
+    if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at))
+        return true;
+    const DWORD why = GetLastError();
+    errno = why == ERROR_LOCK_VIOLATION || why == ERROR_SHARING_VIOLATION ? EWOULDBLOCK : ENOLCK;
+    return false;
+}
+
 bool truncate(int fd, int64_t length) {
     errno_t error = _chsize_s(fd, length);
     if (error == 0) return true;

@@ -265,6 +265,29 @@ TEST_F(Files, OutputsAreWrittenBesideAndPutInPlaceWhole) {
     EXPECT_EQ(errno, ENOENT);
 }
 
+TEST_F(Files, ARecordingsLockRefusesEveryOtherDescriptorAndNothingElse) {
+    const std::string name = path("TOVIK.SCR");
+    int first = files::open_regular(name.c_str(), files::Access::Write);
+    int second = files::open_regular(name.c_str(), files::Access::Write);
+    int reader = files::open_regular(name.c_str(), files::Access::Read);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    ASSERT_GE(reader, 0);
+    EXPECT_TRUE(files::lock_for_recording(first));
+    errno = 0;
+    EXPECT_FALSE(files::lock_for_recording(second)) << "two descriptors hold the lock";
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    // The lock guards nothing else: the file is written and read through any descriptor.
+    EXPECT_TRUE(files::write_all(second, "TOVIK_KBD(65);\r\n", 16));
+    EXPECT_TRUE(files::truncate(first, 0));
+    EXPECT_TRUE(files::write_all(first, "TOVIK_PERIODIC(2);\r\n", 20));
+    EXPECT_EQ(read_all(reader), "TOVIK_PERIODIC(2);\r\n");
+    files::close(first);
+    EXPECT_TRUE(files::lock_for_recording(second)) << "closing the holder kept its lock";
+    files::close(second);
+    files::close(reader);
+}
+
 TEST_F(Files, TruncateCutsAndExtends) {
     int fd = files::open_regular(path("cut").c_str(), files::Access::Write);
     ASSERT_GE(fd, 0);
