@@ -252,12 +252,14 @@ void check_round_trip(std::string_view input) {
         } else if ((change == 8 || change == 9) && i == at && i > 0) {
             plat::HashLine l = plat::frame_hash_line(f.data(), f.size());
             line.assign(l.text, l.size);
+            const std::string written = line;
             if (change == 8)
                 line.insert(line.size() - 1, " ");  // a space after the hash
             else
                 for (size_t k = line.find(':') + 1; k < line.size(); ++k)  // the hex alone
                     line[k] = char(std::toupper(static_cast<unsigned char>(line[k])));
-            want[size_t(i)] = Want::NotAHash;
+            // A hash of digits alone has no case to change: it is still the frame's.
+            if (line != written) want[size_t(i)] = Want::NotAHash;
         } else {
             plat::HashLine l = plat::frame_hash_line(f.data(), f.size());
             line.assign(l.text, l.size);
