@@ -33,7 +33,6 @@ set(tovik_deb_package_web libtovik-web-dev)
 # with Xext, FLTK: cmake/tovikConfig.cmake.in). The C++ runtime and libm of the
 # static libraries come with the compiler. tests/package/debian_packages.sh checks the list
 # against the files the packages of the building machine hold.
-set(tovik_deb_pc_package_libpng libpng-dev)
 set(tovik_deb_pc_package_zlib zlib1g-dev)
 set(tovik_deb_pc_package_libxxhash libxxhash-dev)
 set(tovik_deb_pc_package_x11 libx11-dev)

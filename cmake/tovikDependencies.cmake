@@ -1,11 +1,13 @@
 # The libraries under TOVIK, as imported targets, found the same way by the build and by
 # the installed CMake package (tovikConfig.cmake), which needs them for the static
-# libraries: zlib (the PNG output, and the glyph atlases built into the libraries,
-# which are zlib streams); for the headless library libpng (it reads the frames a check
-# compares with) and libxxhash (the frame hashes' XXH3, frame_hash.h); FLTK and X11 when
+# libraries: zlib (the PNG output and the PNG reader of the frames a check compares
+# with, and the glyph atlases built into the libraries, which are zlib streams); for the
+# headless library libxxhash (the frame hashes' XXH3, frame_hash.h); FLTK and X11 when
 # TOVIK_WITH_DESKTOP says the desktop library's are wanted; FreeType and fontconfig when
 # TOVIK_WITH_GLYPH_TOOLS says tovik-atlas is built (it renders the atlases with them; no
-# library needs them). Sets TOVIK_DEPENDENCIES_MISSING to what was not found.
+# library needs them); libpng when TOVIK_WITH_TESTS says the tests are built (they read
+# and write PNG files with it, a reader and writer apart from the library's own; no
+# library needs it). Sets TOVIK_DEPENDENCIES_MISSING to what was not found.
 #
 # FLTK is found by its header and its library. FLTK's own CMake package, and CMake's
 # FindFLTK module, which loads that package when it finds it, refer to the fluid program,
@@ -14,9 +16,12 @@ set(TOVIK_DEPENDENCIES_MISSING "")
 
 find_package(PkgConfig QUIET)
 if(PKG_CONFIG_FOUND)
-  set(tovik_modules libpng zlib libxxhash)
+  set(tovik_modules zlib libxxhash)
   if(TOVIK_WITH_GLYPH_TOOLS)
     list(APPEND tovik_modules freetype2 fontconfig)
+  endif()
+  if(TOVIK_WITH_TESTS)
+    list(APPEND tovik_modules libpng)
   endif()
   foreach(module ${tovik_modules})
     string(TOUPPER "TOVIK_${module}" prefix)

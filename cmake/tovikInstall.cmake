@@ -79,7 +79,7 @@ endforeach()
 # The modules and libraries the pkg-config files name; libtovik-dev depends on the
 # Debian packages that hold them (cmake/tovikDebian.cmake).
 set(tovik_pc_common_requires zlib)
-set(tovik_pc_headless_requires libpng libxxhash)
+set(tovik_pc_headless_requires libxxhash)
 set(tovik_pc_desktop_requires x11 xext)
 set(tovik_pc_cxx_libs "-lstdc++ -lm")
 function(tovik_pkg_config file name description library requires libs)

@@ -35,22 +35,19 @@ set(TOVIK_LIBRARY_SOURCES
   library/src/environment_run.cpp)
 
 # What the headless library's side takes from the system, chosen like the system's
-# files: the guards of a run's private directory (process_guard.h), and the reading
-# of the frames a run is checked against (frame_check.h): POSIX and libpng, or Windows
-# and zlib in the Windows build.
+# files: the guards of a run's private directory (process_guard.h), POSIX or Windows.
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
-  set(TOVIK_HEADLESS_SYSTEM_SOURCES library/headless/process_guard_win32.cpp
-    library/headless/frame_png_zlib.cpp)
+  set(TOVIK_HEADLESS_SYSTEM_SOURCES library/headless/process_guard_win32.cpp)
 else()
-  set(TOVIK_HEADLESS_SYSTEM_SOURCES library/headless/process_guard_posix.cpp
-    library/headless/frame_png.cpp)
+  set(TOVIK_HEADLESS_SYSTEM_SOURCES library/headless/process_guard_posix.cpp)
 endif()
 
 # The library's side of the headless build, linked into the headless library only:
 # the test interface (tovik_headless.h), the unattended run that the TOVIK_ variables
 # ask for (its values, what it keeps and writes, its text files and its frame
 # comparison), the outputs that appear only when whole and the run from a private copy
-# of a script, which it shares with tovik-replay, and their guards.
+# of a script, which it shares with tovik-replay, and their guards. The frames a run is
+# checked against are read by one PNG reader on every system, on zlib (frame_png.cpp).
 set(TOVIK_HEADLESS_LIBRARY_SOURCES
   library/headless/test_interface.cpp
   library/headless/environment_run.cpp
@@ -59,6 +56,7 @@ set(TOVIK_HEADLESS_LIBRARY_SOURCES
   library/headless/output_file.cpp
   library/headless/line_file.cpp
   library/headless/frame_check.cpp
+  library/headless/frame_png.cpp
   library/platform/hash_list.cpp
   library/headless/private_script_run.cpp
   ${TOVIK_HEADLESS_SYSTEM_SOURCES})

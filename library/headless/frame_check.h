@@ -16,10 +16,16 @@ struct Picture {
     int width = 0, height = 0;
 };
 
-// Reads a PNG file of any color type into picture (transparency is dropped). False
-// with why set when it cannot. Chosen when linking: frame_png.cpp (libpng),
-// frame_png_zlib.cpp (Windows).
+// Reads a PNG file of any color type, bit depth and interlace into picture, by its
+// stored samples, the same on every system: a 16-bit channel by its high byte, gray
+// as three equal channels, a palette index as its color; transparency is dropped,
+// and gamma or color chunks change nothing. False with why set (one phrase, never
+// empty) when it cannot, the picture then empty. Image data too short to fill the
+// picture its header gives is refused before the picture is allocated.
 bool read_png(const std::string& path, Picture& picture, std::string& why);
+
+// The same, of a file's bytes in memory.
+bool read_png_bytes(const uint8_t* bytes, size_t size, Picture& picture, std::string& why);
 
 // How many pixels of actual differ from expected's beyond the tolerance's distance (a
 // pixel differs when one of its channels does by more than it). The two are of one

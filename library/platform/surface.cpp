@@ -1,5 +1,5 @@
 // Pixel surfaces: sizing and copying. Their PNG output is in surface_png.cpp, which
-// only the builds with libpng link (not the browser build).
+// every build but the browser's links.
 #include <algorithm>
 #include <cstring>
 

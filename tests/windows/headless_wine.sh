@@ -35,7 +35,7 @@ else
 fi
 
 # The same run checked as it goes (TOVIK_CHECK) against that list, and against every
-# frame of it that tovik-replay saves on Linux (with libpng), read on Windows (on zlib).
+# frame of it that tovik-replay saves on Linux, read by the Windows headless library.
 "$TOVIK_REPLAY" "$src/examples/demo.scr" --frames linux-frames --quiet ||
   fail "tovik-replay could not save the demo's frames"
 for list in linux.txt linux-frames; do

@@ -1,7 +1,7 @@
 // The part of libpng's simplified interface (png_image) that tests/picture.h uses,
 // for the cross build of the unit tests (Debian has no libpng for mingw-w64): files
-// are read by the Windows headless library's own reader (frame_png_zlib.cpp), and
-// written through the platform's own PNG output (surface_png.cpp), as on every system.
+// are read by the headless library's own reader (frame_png.cpp), and written through
+// the platform's own PNG output (surface_png.cpp), both of them the same on every system.
 #pragma once
 
 #include <cstdint>
