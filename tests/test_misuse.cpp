@@ -7,14 +7,21 @@
 #include <functional>
 
 #include "backend.h"
+#include "files.h"
 #include "library_fixture.h"
 
 namespace {
 
-// What a piece of code writes on stderr.
+// What a piece of code writes on stderr. The platform's temporary file, not the C
+// runtime's: on Windows that one lives in the drive's root and fails when many
+// processes make one at once.
 std::string stderr_of(const std::function<void()>& run) {
     std::fflush(stderr);
-    FILE* into = std::tmpfile();
+    FILE* into = plat::files::temporary_file();
+    if (!into) {
+        ADD_FAILURE() << "no temporary file for stderr";
+        return {};
+    }
     int saved = ::dup(2);
     ::dup2(::fileno(into), 2);
     run();
