@@ -30,18 +30,15 @@ if wine "$unit" --gtest_list_tests --gtest_filter="-$left_out" </dev/null 2>port
      tr -d '\r' | awk '/^[^ ]/ {suite = $1} /^  / {print suite $1}' >portable/names.txt &&
    [ -s portable/names.txt ]; then
   # One process a test, in the shared working directory that ctest gives them on Linux.
-  # A process that Wine could not start (its log has no test run at all), or that ended
-  # with no verdict of the test's own (Wine's page fault or a hang on a loaded machine,
-  # no "[  FAILED  ]" line), is started once more, and said so; a test that failed an
-  # expectation is never run again, and one that fails the same way twice fails.
+  # A process that Wine could not start (its log has no test run at all) is started once
+  # more, and said so; a test that ran is never run again.
   export unit
   (cd work && xargs -P 8 -I{} bash -c \
     'log=../portable/$(tr "/" "_" <<<"$1").log
      run() { timeout 120 wine "$unit" --gtest_filter="$1" --gtest_color=no </dev/null >"$log" 2>&1; }
      run "$1"; rc=$?
-     if [ "$rc" -ne 0 ] && ! grep -q "^\[  FAILED  \]" "$log"; then
-       if grep -q "^\[ RUN      \]" "$log"; then cp "$log" "$log.ended"; else cp "$log" "$log.unstarted"; fi
-       echo "$rc" >>"$log.first"
+     if [ "$rc" -ne 0 ] && ! grep -q "^\[ RUN      \]" "$log"; then
+       cp "$log" "$log.unstarted"
        run "$1"; rc=$?
      fi
      echo "$rc $1"' _ {} <../portable/names.txt >../portable/results.txt)
@@ -51,10 +48,6 @@ if wine "$unit" --gtest_list_tests --gtest_filter="-$left_out" </dev/null 2>port
   for started in portable/*.unstarted; do
     [ -e "$started" ] || continue
     echo "unit_wine: Wine did not start $(basename "$started" .log.unstarted) the first time: $(tr -d '\r' <"$started" | tail -n 2 | tr '\n' ' ')"
-  done
-  for ended in portable/*.ended; do
-    [ -e "$ended" ] || continue
-    echo "unit_wine: $(basename "$ended" .log.ended) ended with status $(cat "${ended%.ended}.first") and no verdict the first time, and was run again: $(tr -d '\r' <"$ended" | grep -v '^\[' | tail -n 2 | tr '\n' ' ')"
   done
   while read -r rc name; do
     [ "$rc" -eq 0 ] && continue
