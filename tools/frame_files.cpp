@@ -19,22 +19,6 @@ struct FrameFile {
     int error = 0;  // errno when it was not saved
 };
 
-namespace {
-
-bool write_bytes(const char* path, const std::vector<uint8_t>& bytes) {
-    FILE* f = std::fopen(path, "wb");
-    if (!f) return false;
-    errno = 0;
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    int error = errno;
-    bool closed = std::fclose(f) == 0;
-    if (written && !closed) return false;  // errno from fclose
-    errno = error;
-    return written;
-}
-
-}  // namespace
-
 FrameFiles::FrameFiles(int workers) {
     if (workers < 0) workers = FramePool::default_workers();
     // Two frames for every worker: one being saved, one handed over beside it.
@@ -52,9 +36,7 @@ FrameFiles::FrameFiles(int workers) {
         [this](int slot) {
             FrameFile& f = files_[size_t(slot)];
             errno = 0;
-            f.saved = failed_.empty() && f.encoded &&
-                      headless::write_whole_output(
-                          f.path, [&f](const char* name) { return write_bytes(name, f.png); });
+            f.saved = failed_.empty() && f.encoded && headless::write_whole_output(f.path, f.png);
             f.error = errno;
             if (f.saved || !failed_.empty()) return;
             failed_ = f.name;

@@ -46,4 +46,14 @@ void abandon_output(OutputFile& out) {
     errno = error;
 }
 
+bool write_whole_output(const std::string& path, const std::vector<uint8_t>& bytes) {
+    OutputFile out;
+    if (!begin_output(out, path, OnSignal::kRemove)) return false;
+    if (!plat::files::write_all(out.fd, bytes.data(), bytes.size())) {
+        abandon_output(out);  // errno stays the write's
+        return false;
+    }
+    return finish_output(out);
+}
+
 }  // namespace headless

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "files.h"
 
@@ -56,5 +58,9 @@ bool write_whole_output(const std::string& path, const Write& write) {
     }
     return finish_output(out);
 }
+
+// An output whose bytes are all made already, written through the output's own
+// descriptor and put in place as write_whole_output above does. False with errno set.
+bool write_whole_output(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace headless

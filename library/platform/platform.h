@@ -70,8 +70,8 @@ void copy_surface(Surface& dst, const Surface& src, int w, int h);
 // row, as a PNG (png_encoder.h: a palette PNG for at most 256 colors, else 8-bit
 // RGB). Returns false when the file cannot be written (errno
 // then tells why, when the system said). Called by the headless test controls
-// (their PNG output, the unattended run's last frame) and by tovik-replay's
-// --frames, on several threads at once: it shares no state between calls.
+// (their PNG output, the unattended run's last frame) and by the tools' pictures;
+// it shares no state between calls.
 bool save_png(const Surface& s, const char* path);
 bool save_png(const uint32_t* pixels, int width, int height, const char* path);
 
