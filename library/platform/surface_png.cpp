@@ -155,10 +155,13 @@ bool encode(const uint32_t* pixels, size_t w, size_t h, std::vector<uint8_t>& ou
         } else {
             // Several pixels to a byte, the leftmost in the highest bits.
             const uint8_t* index = s.indices.data() + y * w;
-            const size_t per_byte = size_t(8 / depth);
+            // depth 1, 2 or 4: 8, 4 or 2 pixels to a byte, by shifts (no division a pixel).
+            const unsigned per_byte_log2 = depth == 1 ? 3 : depth == 2 ? 2 : 1;
+            const size_t in_byte = (size_t(1) << per_byte_log2) - 1;
             std::memset(row + 1, 0, row_bytes);
             for (size_t x = 0; x < w; ++x)
-                row[1 + x / per_byte] |= uint8_t(index[x] << (8 - depth * int(1 + x % per_byte)));
+                row[1 + (x >> per_byte_log2)] |=
+                    uint8_t(index[x] << (8 - depth * int(1 + (x & in_byte))));
         }
         z.next_in = row;
         z.avail_in = uInt(row_bytes + 1);
