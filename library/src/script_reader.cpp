@@ -101,17 +101,9 @@ bool open_reader() {
         gx_log_printf("Cannot open script file %s for reading\n", playback_name());
         return false;
     }
-    ScriptReader& r = g_script.reader;
-    r.file = fd;
-    r.copy = nullptr;
-    r.begin = r.end = 0;
-    r.error = 0;
-    r.limit = -1;
-    r.offset = 0;
-    r.newlines = 0;
-    r.line = 0;
-    r.at_end = false;
-    r.ended_closed = false;
+    // No stream is open here (neither the file nor a copy): the reader starts anew.
+    g_script.reader = ScriptReader{};
+    g_script.reader.file = fd;
     script_share_file(false);
     return true;
 }
