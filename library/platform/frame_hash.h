@@ -29,6 +29,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 inline constexpr const char* kHashListFormat = "tovik-replay frame hashes 1";
@@ -79,4 +80,18 @@ inline const FrameHash* find_frame_hash(const char* name, size_t length) {
     for (const FrameHash& h : kFrameHashes)
         if (std::strlen(h.name) == length && std::memcmp(h.name, name, length) == 0) return &h;
     return nullptr;
+}
+
+// A frame's hash in the newest algorithm as a list line holds it, "ALGORITHM:HEX"
+// without the line end.
+struct FrameHashText {
+    char text[48];
+    size_t size = 0;
+};
+inline FrameHashText frame_hash_text(const uint32_t* pixels, size_t count) {
+    FrameHashText t;
+    int n = std::snprintf(t.text, sizeof t.text, "%s:%016llx", kNewestFrameHash.name,
+                          static_cast<unsigned long long>(kNewestFrameHash.hash(pixels, count)));
+    t.size = n > 0 ? size_t(n) : 0;
+    return t;
 }

@@ -82,10 +82,12 @@ HashLine hash_list_format_line() {
 }
 
 HashLine frame_hash_line(const uint32_t* pixels, size_t count) {
+    const FrameHashText hash = frame_hash_text(pixels, count);
     HashLine line;
-    int n = std::snprintf(line.text, sizeof line.text, "%s:%016llx\n", kNewestFrameHash.name,
-                          static_cast<unsigned long long>(kNewestFrameHash.hash(pixels, count)));
-    line.size = n > 0 ? size_t(n) : 0;
+    std::memcpy(line.text, hash.text, hash.size);
+    line.text[hash.size] = '\n';
+    line.text[hash.size + 1] = '\0';
+    line.size = hash.size + 1;
     return line;
 }
 

@@ -50,7 +50,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -259,10 +258,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE uint32_t* tovik_web_test_pixels(int count) {
     return pixels.data();
 }
 extern "C" EMSCRIPTEN_KEEPALIVE const char* tovik_web_test_hash(const uint32_t* pixels, int count) {
-    static char hash[64];
-    std::snprintf(hash, sizeof hash, "%s:%016" PRIx64, kNewestFrameHash.name,
-                  kNewestFrameHash.hash(pixels, size_t(count > 0 ? count : 0)));
-    return hash;
+    static FrameHashText hash;
+    hash = frame_hash_text(pixels, size_t(count > 0 ? count : 0));
+    return hash.text;
 }
 
 // Called by the page when the program's main has returned: what it drew last is shown
@@ -345,10 +343,7 @@ void present(WindowRecord& r, const Surface& frame) {
         tovik_web_frame(nullptr);
     } else {
         const uint32_t* p = in_place ? frame.pixels.data() : shows.pixels.data();
-        char hash[64];
-        std::snprintf(hash, sizeof hash, "%s:%016" PRIx64, kNewestFrameHash.name,
-                      kNewestFrameHash.hash(p, shows.pixels.size()));
-        tovik_web_frame(hash);
+        tovik_web_frame(frame_hash_text(p, shows.pixels.size()).text);
     }
     if (now_ms() - g_web.last_turn >= kTurnEveryMs) browser_turn(0);
 }
