@@ -1,5 +1,6 @@
-// Where a frame differs from the frame shown before it: the one comparison behind
-// every present that sends only what changed, and behind the GIF writer's frames.
+// Where a frame differs from the frame shown before it, by rows: behind the browser's
+// and the Windows present and the GIF writer's frames. (The desktop present compares
+// whole tiles instead, fltk/fltk_tiles.h.)
 #pragma once
 
 #include <cstddef>
