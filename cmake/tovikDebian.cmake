@@ -79,22 +79,14 @@ file(WRITE ${tovik_deb_dir}/changelog
 
  -- ${TOVIK_DEB_MAINTAINER}  ${tovik_deb_date}
 ")
-add_custom_command(OUTPUT ${tovik_deb_dir}/changelog.Debian.gz
-  COMMAND sh -c "gzip -9nc \"$0\" >\"$1\"" ${tovik_deb_dir}/changelog ${tovik_deb_dir}/changelog.Debian.gz
-  DEPENDS ${tovik_deb_dir}/changelog
-  VERBATIM)
-add_custom_target(tovik_debian_changelog ALL DEPENDS ${tovik_deb_dir}/changelog.Debian.gz)
+tovik_gzip_file(${tovik_deb_dir}/changelog ${tovik_deb_dir}/changelog.Debian.gz)
 foreach(component ${tovik_deb_components})
   install(FILES ${tovik_deb_dir}/copyright ${tovik_deb_dir}/changelog.Debian.gz
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${tovik_deb_package_${component}}
           COMPONENT ${component})
 endforeach()
 # The changes of every version, under the name Debian gives an upstream changelog.
-add_custom_command(OUTPUT ${tovik_deb_dir}/changelog.gz
-  COMMAND sh -c "gzip -9nc \"$0\" >\"$1\"" ${CMAKE_CURRENT_SOURCE_DIR}/CHANGELOG.md ${tovik_deb_dir}/changelog.gz
-  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/CHANGELOG.md
-  VERBATIM)
-add_custom_target(tovik_debian_upstream_changelog ALL DEPENDS ${tovik_deb_dir}/changelog.gz)
+tovik_gzip_file(${CMAKE_CURRENT_SOURCE_DIR}/CHANGELOG.md ${tovik_deb_dir}/changelog.gz)
 install(FILES ${tovik_deb_dir}/changelog.gz DESTINATION ${tovik_doc_dir} COMPONENT development)
 # The browser library is an archive of WebAssembly objects, the same on every
 # architecture: lintian takes any archive for the machine's code.

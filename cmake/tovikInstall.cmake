@@ -11,6 +11,18 @@
 #                                 itself comes from the emscripten build (cmake/tovikWeb.cmake)
 include(CMakePackageConfigHelpers)
 
+# tovik_gzip_file(SOURCE OUT): OUT, SOURCE compressed as Debian compresses its files
+# (gzip -9n), made by the default target whenever SOURCE changes.
+function(tovik_gzip_file source out)
+  add_custom_command(OUTPUT ${out}
+    COMMAND sh -c "gzip -9nc \"$0\" >\"$1\"" ${source} ${out}
+    DEPENDS ${source}
+    VERBATIM)
+  file(RELATIVE_PATH name ${CMAKE_BINARY_DIR} ${out})
+  string(MAKE_C_IDENTIFIER "tovik_gzip_${name}" target)
+  add_custom_target(${target} ALL DEPENDS ${out})
+endfunction()
+
 set(tovik_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/tovik)
 # Each Debian package keeps its documentation in share/doc/PACKAGE; a plain install
 # keeps it all in share/doc/tovik.

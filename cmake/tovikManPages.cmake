@@ -36,10 +36,6 @@ function(tovik_man_page_file page variable)
   endif()
   get_filename_component(name ${page} NAME)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/man/${name}.gz)
-  add_custom_command(OUTPUT ${out}
-    COMMAND sh -c "gzip -9nc \"$0\" >\"$1\"" ${page} ${out}
-    DEPENDS ${page}
-    VERBATIM)
-  add_custom_target(tovik_man_${name} ALL DEPENDS ${out})
+  tovik_gzip_file(${page} ${out})
   set(${variable} ${out} PARENT_SCOPE)
 endfunction()

@@ -127,7 +127,7 @@ install(FILES library/include/tovik.h DESTINATION ${tovik_web_install_dir}/inclu
 install(FILES ${tovik_web_page_files} "${CMAKE_CURRENT_BINARY_DIR}/install/tovik-web.rsp"
         DESTINATION ${tovik_web_install_dir} COMPONENT web)
 if(TOVIK_ATLAS_TOOL)
-  if(NOT TARGET tovik_web_atlases)
+  if(NOT TOVIK_PROGRAMS)
     tovik_add_atlases(tovik_web_atlases "${CMAKE_CURRENT_BINARY_DIR}/atlases")
     add_custom_target(tovik_web_installed_atlases ALL)
     add_dependencies(tovik_web_installed_atlases tovik_web_atlases)

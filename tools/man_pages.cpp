@@ -17,10 +17,6 @@ std::string trim(std::string_view s) {
     return std::string(s.substr(b, e - b + 1));
 }
 
-bool starts_with(std::string_view s, std::string_view prefix) {
-    return s.substr(0, prefix.size()) == prefix;
-}
-
 // Appends WORDS to S, a space between them.
 void append(std::string& s, std::string_view words, std::string_view separator = " ") {
     if (!s.empty()) s += separator;
@@ -103,7 +99,7 @@ void take_returns(const Text& text, Text& rest, std::vector<std::string>& return
              ++it) {
             std::string s = trim(it->str());
             if (s.empty()) continue;
-            if (starts_with(s, "Returns ")) {
+            if (s.starts_with("Returns ")) {
                 returns.push_back(s);
             } else {
                 append(kept, s);
@@ -205,8 +201,8 @@ Call parse_call(Reader& r) {
     std::string declaration;
     for (; !r.done(); ++r.at) {
         std::string line = trim(r.line());
-        if (starts_with(line, "#")) continue;
-        if (starts_with(line, "__attribute__")) line.clear();
+        if (line.starts_with("#")) continue;
+        if (line.starts_with("__attribute__")) line.clear();
         if (!line.empty()) append(declaration, line, line == ";" ? "" : " ");
         if (r.line().find(';') != std::string::npos) {
             ++r.at;
@@ -259,7 +255,7 @@ Header parse_header(std::string_view source) {
     Header header;
     Reader r{split_lines(source)};
     while (!r.done() && trim(r.line()).empty()) ++r.at;
-    if (!r.done() && starts_with(trim(r.line()), "/*")) {
+    if (!r.done() && trim(r.line()).starts_with("/*")) {
         header.overview = parse_comment(r.comment());
         if (!header.overview.empty() && !header.overview[0].empty()) {
             std::vector<std::string>& first = header.overview[0][0].lines;
@@ -295,7 +291,7 @@ Header parse_header(std::string_view source) {
             ++r.at;
             continue;
         }
-        if (starts_with(line, "/*")) {
+        if (line.starts_with("/*")) {
             Text text = parse_comment(r.comment());
             if (section && r.next_is_blank()) {
                 section->items.push_back(Item{Item::Kind::note, text, {}, {}, {}});
@@ -310,10 +306,10 @@ Header parse_header(std::string_view source) {
             ++r.at;
             continue;
         }
-        const bool define = starts_with(line, "#define ");
-        const bool enumeration = starts_with(line, "enum") || starts_with(line, "typedef enum");
+        const bool define = line.starts_with("#define ");
+        const bool enumeration = line.starts_with("enum") || line.starts_with("typedef enum");
         const bool call = !define && !enumeration && line[0] != '#' && line[0] != '}' &&
-                          !starts_with(line, "extern") && line.find('(') != std::string::npos;
+                          !line.starts_with("extern") && line.find('(') != std::string::npos;
         if (define) {
             Constant c = parse_define(line);
             ++r.at;
@@ -347,7 +343,7 @@ Header parse_header(std::string_view source) {
 Text environment_text(std::string_view headless_source) {
     Reader r{split_lines(headless_source)};
     while (!r.done() && trim(r.line()).empty()) ++r.at;
-    if (r.done() || !starts_with(trim(r.line()), "/*")) return {};
+    if (r.done() || !trim(r.line()).starts_with("/*")) return {};
     Text text = parse_comment(r.comment());
     auto mentions = [](const Paragraph& p) {
         for (const Block& b : p) {
