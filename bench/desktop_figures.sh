@@ -16,6 +16,7 @@
 # TOVIK_DESKTOP_BENCH_RUNS (3) and TOVIK_DESKTOP_BENCH_SECONDS (6) set the runs and
 # the seconds of each measurement.
 set -uo pipefail
+. "$(dirname "$0")/../tests/e2e/common.sh"  # wait_until, has_window, window_of, pid_gone
 build=$(cd "${1:-build/bench}" && pwd)
 beetles=$build/beetles
 client=$build/x11_idle_client
@@ -64,17 +65,10 @@ measure() {
     'BEGIN { printf "%.3f %.3f\n", 100 * p / t, 100 * x / t }'
 }
 wait_window() {  # title: waits up to 20 s for the window, prints its id
-  local w i
-  for i in $(seq 200); do
-    w=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.1
-  done
-  return 1
+  wait_until 20 has_window "$1" && window_of "$1"
 }
 wait_gone() {  # pid: up to 5 s, then killed
-  local i
-  for i in $(seq 50); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  wait_until 5 pid_gone "$1"
   kill "$1" 2>/dev/null
   wait "$1" 2>/dev/null
 }
@@ -93,6 +87,13 @@ quit_game() {
   wait_gone "$game"
   game=
 }
+
+# An awk function: the median of v[1..n], which it sorts, smallest first.
+awk_median='
+  function median(v, n,   i, j, t) {
+    for (i = 2; i <= n; i++) { t = v[i]; for (j = i - 1; j >= 1 && v[j] > t; j--) v[j + 1] = v[j]; v[j + 1] = t }
+    return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+  }'
 
 : >"$work/figures"
 for run in $(seq "$runs"); do
@@ -121,11 +122,7 @@ for run in $(seq "$runs"); do
   sleep "$seconds"
   to_play=$(wc -l <"$stats")
   quit_game
-  awk -v a="$from" -v b="$to" -v c="$from_play" -v d="$to_play" -v area=$((601 * 501)) '
-    function median(v, n,   i, j, t) {
-      for (i = 2; i <= n; i++) { t = v[i]; for (j = i - 1; j >= 1 && v[j] > t; j--) v[j + 1] = v[j]; v[j + 1] = t }
-      return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
-    }
+  awk -v a="$from" -v b="$to" -v c="$from_play" -v d="$to_play" -v area=$((601 * 501)) "$awk_median"'
     NR > a && NR <= b { requests += $1; title[++nt] = $2 / 1000 }
     NR > c && NR <= d { play_requests += $1; play[++np] = $2 / 1000; pixels += $3 }
     END {
@@ -140,20 +137,19 @@ done
 # The best (smallest) and the median of a figure's runs, field 2 or 3 of its lines,
 # with DIGITS decimals.
 summary() {  # name field digits
-  awk -v name="$1" -v f="$2" -v digits="$3" '$1 == name { v[++n] = $f }
+  awk -v name="$1" -v f="$2" -v digits="$3" "$awk_median"'
+    $1 == name { v[++n] = $f }
     END {
-      for (i = 2; i <= n; i++) { t = v[i]; for (j = i - 1; j >= 1 && v[j] > t; j--) v[j + 1] = v[j]; v[j + 1] = t }
-      m = n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+      m = median(v, n)  # v sorted: v[1] is the best
       printf "%.*f %.*f", digits, v[1], digits, m
     }' "$work/figures"
 }
 ratio() {  # the game in play over the idle client, run by run
-  awk '$1 == "idle" { i[++ni] = $2 } $1 == "play" { p[++np] = $2 }
+  awk "$awk_median"'
+    $1 == "idle" { i[++ni] = $2 } $1 == "play" { p[++np] = $2 }
     END {
       for (k = 1; k <= np; k++) v[k] = i[k] > 0 ? p[k] / i[k] : 0
-      n = np
-      for (a = 2; a <= n; a++) { t = v[a]; for (b = a - 1; b >= 1 && v[b] > t; b--) v[b + 1] = v[b]; v[b + 1] = t }
-      m = n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+      m = median(v, np)  # v sorted: v[1] is the best
       printf "%.1f %.1f", v[1], m
     }' "$work/figures"
 }

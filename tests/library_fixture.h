@@ -46,6 +46,9 @@ inline Event next_event() {
 }
 
 inline Event mouse(int x, int y) { return Event{GX_EVENT_MOUSE, x, y, 0}; }
+
+// A click at library coordinates through the default drawing area (origin 300, 250).
+inline void click_at(int x, int y) { tvh_click(300 + x, 250 - y); }
 inline Event key(int k) { return Event{GX_EVENT_KEY, 0, 0, k & 0xFF}; }
 inline const Event kTick{GX_EVENT_PERIODIC, 0, 0, 0};
 
@@ -133,9 +136,12 @@ inline void write_script(const std::string& bytes) {
     f << bytes;
 }
 
-inline std::string read_script() {
-    std::ifstream f("TOVIK.SCR", std::ios::binary);
+// The whole file, "" when there is none.
+inline std::string read_file(const std::filesystem::path& path) {
+    std::ifstream f(path, std::ios::binary);
     std::ostringstream s;
     s << f.rdbuf();
     return s.str();
 }
+
+inline std::string read_script() { return read_file("TOVIK.SCR"); }

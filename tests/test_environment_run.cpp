@@ -5,6 +5,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <span>
 
 #include "frame_check.h"
 #include "library_fixture.h"
@@ -20,15 +21,6 @@ std::vector<std::string> file_lines(const std::string& path) {
     for (std::string line; std::getline(f, line);) lines.push_back(line);
     return lines;
 }
-
-std::string file_text(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void click_at(int x, int y) { tvh_click(300 + x, 250 - y); }
 
 // An unattended run opened in the test's own directory, its paths absolute.
 class UnattendedRunTest : public ScriptDirectory {
@@ -100,6 +92,20 @@ class FrameCheckTest : public UnattendedRunTest {
         for (uint32_t p : kFrames) ASSERT_FALSE(headless::unattended_frame(&p, 1, 1));
         ASSERT_FALSE(headless::finish_unattended_run(true));
     }
+    // Runs with the frames shown checked against the hash list in the file named list;
+    // returns how the run ended.
+    headless::Ending checked_run(const char* list, std::span<const uint32_t> shown) {
+        headless::UnattendedSettings s;
+        s.check = path(list);
+        s.check_given = list;
+        open(s);
+        headless::Ending e;
+        for (uint32_t p : shown)
+            if (!e) e = headless::unattended_frame(&p, 1, 1);
+        if (!e) e = headless::finish_unattended_run(true);
+        headless::finish_unattended_run(false);
+        return e;
+    }
 };
 
 TEST_F(FrameCheckTest, StopsAtTheFirstFrameThatTheListDoesNotHold) {
@@ -121,15 +127,7 @@ TEST_F(FrameCheckTest, StopsAtTheFirstFrameThatTheListDoesNotHold) {
          "more, before any event"},
     };
     for (const Case& c : cases) {
-        headless::UnattendedSettings s;
-        s.check = path("frames.hashes");
-        s.check_given = "frames.hashes";
-        open(s);
-        headless::Ending e;
-        for (uint32_t p : c.shown)
-            if (!e) e = headless::unattended_frame(&p, 1, 1);
-        if (!e) e = headless::finish_unattended_run(true);
-        headless::finish_unattended_run(false);
+        headless::Ending e = checked_run("frames.hashes", c.shown);
         EXPECT_EQ(e.line, c.ending) << c.what;
         EXPECT_EQ(e.status, c.ending.empty() ? 0 : headless::kStatusFailed) << c.what;
     }
@@ -143,7 +141,7 @@ TEST_F(FrameCheckTest, ALineThatIsNoFrameHashIsNamedAndBlankLinesEndTheList) {
         std::string list;
         std::string ending;  // "" when it passes
     } cases[] = {
-        {"blank lines at its end", file_text(path("frames.hashes")) + "\n\r\n", ""},
+        {"blank lines at its end", read_file(path("frames.hashes")) + "\n\r\n", ""},
         {"junk after a hash",
          lines[0] + "\n" + lines[1] + "\n" + lines[2] + " \n" + lines[3] + "\n",
          "TOVIK_CHECK: frame 2 cannot be compared: line 3 of given.hashes is not a frame hash, "
@@ -151,16 +149,7 @@ TEST_F(FrameCheckTest, ALineThatIsNoFrameHashIsNamedAndBlankLinesEndTheList) {
     };
     for (const Case& c : cases) {
         std::ofstream(path("given.hashes"), std::ios::binary) << c.list;
-        headless::UnattendedSettings s;
-        s.check = path("given.hashes");
-        s.check_given = "given.hashes";
-        open(s);
-        headless::Ending e;
-        for (uint32_t p : kFrames)
-            if (!e) e = headless::unattended_frame(&p, 1, 1);
-        if (!e) e = headless::finish_unattended_run(true);
-        headless::finish_unattended_run(false);
-        EXPECT_EQ(e.line, c.ending) << c.what;
+        EXPECT_EQ(checked_run("given.hashes", kFrames).line, c.ending) << c.what;
     }
 }
 
@@ -213,7 +202,7 @@ TEST_F(RecordingIntoAFile, RecordsThereUntilStoppedThenTheScriptFileAgain) {
     next_event();
     deliver_ticks(2);
     run_command(kCmdRecord);  // Ctrl+R stops it as any recording
-    EXPECT_EQ(file_text("given.scr"),
+    EXPECT_EQ(read_file("given.scr"),
               "TOVIK_PERIODIC(3);\r\nTOVIK_MOUSE(-120, 45);\r\nTOVIK_PERIODIC(2);\r\n");
     EXPECT_FALSE(fs::exists("TOVIK.SCR"));
 
@@ -224,7 +213,7 @@ TEST_F(RecordingIntoAFile, RecordsThereUntilStoppedThenTheScriptFileAgain) {
     EXPECT_TRUE(g_script.recording);
     run_command(kCmdRecord);
     EXPECT_EQ(read_script(), "TOVIK_MOUSE(1, 2);\r\n");
-    EXPECT_EQ(file_text("given.scr"),
+    EXPECT_EQ(read_file("given.scr"),
               "TOVIK_PERIODIC(3);\r\nTOVIK_MOUSE(-120, 45);\r\nTOVIK_PERIODIC(2);\r\n");
 }
 
@@ -235,7 +224,7 @@ TEST_F(RecordingIntoAFile, EndingItWritesThePendingPeriodicRun) {
     script_end_recording_into();
     EXPECT_FALSE(g_script.recording);
     EXPECT_FALSE(tvh_menu_checked(kCmdRecord));
-    EXPECT_EQ(file_text("given.scr"), "TOVIK_PERIODIC(4);\r\n");
+    EXPECT_EQ(read_file("given.scr"), "TOVIK_PERIODIC(4);\r\n");
 }
 
 using PlayingAFile = ScriptDirectory;

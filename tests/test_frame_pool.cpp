@@ -5,8 +5,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,13 +59,6 @@ TEST(FramePool, EveryFrameIsWorkedOnAndComesBackInTheOrderHandedOver) {
     }
 }
 
-std::string slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 using FrameFilesTest = TempDirectory;
 
 TEST_F(FrameFilesTest, FramesAreTheFilesOfOneThreadAndTheFirstFailureIsNamed) {
@@ -98,7 +89,7 @@ TEST_F(FrameFilesTest, FramesAreTheFilesOfOneThreadAndTheFirstFailureIsNamed) {
         std::vector<uint32_t> pixels = frame(i);
         std::vector<uint8_t> png;
         ASSERT_TRUE(plat::encode_png(pixels.data(), w, h, png));
-        EXPECT_EQ(slurp("frames/f" + std::to_string(i) + ".png"),
+        EXPECT_EQ(read_file("frames/f" + std::to_string(i) + ".png"),
                   std::string(png.begin(), png.end()))
             << "frame " << i;
     }

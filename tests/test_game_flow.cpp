@@ -18,9 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Device point of a library point with the default origin (300, 250).
-void click_at(int x, int y) { tvh_click(300 + x, 250 - y); }
-
 struct Seen {
     int kind;
     bool playing;  // false on the title screen

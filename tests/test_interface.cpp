@@ -15,13 +15,6 @@
 
 namespace {
 
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 const std::filesystem::path kSource = TOVIK_SOURCE_DIR;
 
 using Interface = OpenLibrary;

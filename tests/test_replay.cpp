@@ -1,7 +1,6 @@
 // tovik-replay, run as a user runs it: its command line, its failures, its
 // outputs (--check, --gif, --until) and its private directory.
 #include <gif_lib.h>
-#include <png.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,6 +17,7 @@
 #include "frame_hash.h"
 #include "gif_writer.h"
 #include "library_fixture.h"
+#include "picture.h"
 
 namespace {
 
@@ -33,13 +33,6 @@ struct Result {
     std::string out, err;
 };
 
-std::string slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 // Runs the replayer with these arguments (split by the shell) in the test's
 // directory, with the environment (or the shell's words) given before the command.
 // One that waits for ever is ended.
@@ -49,8 +42,8 @@ Result replay(const std::string& args, const std::string& env = "") {
     int raw = std::system(command.c_str());
     Result r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    r.out = slurp("out.txt");
-    r.err = slurp("err.txt");
+    r.out = read_file("out.txt");
+    r.err = read_file("err.txt");
     return r;
 }
 
@@ -135,9 +128,9 @@ TEST_F(ReplayTool, BadInvocationsFailWithTheirStatusAndOneMessage) {
         EXPECT_EQ(r.status, c.status) << "tovik-replay " << c.args << "\n" << r.err;
         EXPECT_EQ(first_line(r.err), c.message) << "tovik-replay " << c.args;
         EXPECT_EQ(r.out, "") << "tovik-replay " << c.args;
-        EXPECT_EQ(slurp("s.scr"), kSmall) << "tovik-replay " << c.args << " changed the script";
+        EXPECT_EQ(read_file("s.scr"), kSmall) << "tovik-replay " << c.args << " changed the script";
     }
-    EXPECT_EQ(slurp("full/frame_000001.png"), "x");
+    EXPECT_EQ(read_file("full/frame_000001.png"), "x");
     EXPECT_FALSE(fs::exists("x.gif")) << "nothing is written before the checks pass";
     EXPECT_TRUE(fs::is_fifo("fifo"));
     EXPECT_TRUE(fs::is_empty("fr"));
@@ -181,7 +174,7 @@ TEST_F(ReplayTool, APlaybackThatStopsBeforeTheEndIsAWarningNamingTheLine) {
 
 // Every line of a hash list after its format line.
 std::vector<std::string> hash_lines(const std::string& path) {
-    std::istringstream in(slurp(path));
+    std::istringstream in(read_file(path));
     std::vector<std::string> lines;
     std::string line;
     std::getline(in, line);
@@ -201,7 +194,7 @@ TEST_F(ReplayTool, CheckPassesOnItsOwnHashesAndNamesTheFirstFrameThatDiffers) {
     EXPECT_EQ(same.err, "");
 
     // One click moved: the frames agree up to the frame after it.
-    std::string script = slurp(kDemo);
+    std::string script = read_file(kDemo);
     size_t click = script.find("TOVIK_MOUSE(", script.find("TOVIK_MOUSE(") + 1);
     ASSERT_NE(click, std::string::npos);
     script.replace(click, 12, "TOVIK_MOUSE(1");
@@ -228,7 +221,7 @@ TEST_F(ReplayTool, CheckPassesOnItsOwnHashesAndNamesTheFirstFrameThatDiffers) {
     EXPECT_TRUE(fs::exists("diff/differs.png") && fs::exists("diff/before.png"));
 
     // A list of another algorithm is never compared with these hashes.
-    std::string other = slurp("demo.hashes");
+    std::string other = read_file("demo.hashes");
     for (size_t at = other.find(newest); at != std::string::npos; at = other.find(newest, at))
         other.replace(at, newest.size(), "sha1:");
     std::ofstream("other.hashes") << other;
@@ -290,21 +283,6 @@ TEST_F(ReplayTool, ACheckListIsReadLineByLineExactlyAsItIsWritten) {
     EXPECT_EQ(piped.err, "");
 }
 
-// Decodes a PNG into 0x00RRGGBB pixels.
-std::vector<uint32_t> read_png(const std::string& path, int* width, int* height) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    std::vector<uint32_t> pixels;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return pixels;
-    image.format = PNG_FORMAT_BGRA;
-    pixels.resize(size_t(image.width) * image.height);
-    png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
-    for (uint32_t& p : pixels) p &= 0xFFFFFF;
-    *width = int(image.width);
-    *height = int(image.height);
-    return pixels;
-}
-
 // Lists of every algorithm, made here from the frames --frames saved, check the
 // replay they were made from and fail at a changed line: the older algorithms'
 // lists keep checking, and --hashes writes the newest as this header defines it.
@@ -315,9 +293,10 @@ TEST_F(ReplayTool, ListsOfEveryAlgorithmCheckAndTheNewestIsWhatHashesWrites) {
     for (int i = 1; i <= 7; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "frames/frame_%06d.png", i);
-        int w = 0, h = 0;
-        frames.push_back(read_png(name, &w, &h));
-        ASSERT_EQ(w * h, 601 * 501) << name;
+        std::string error;
+        test_picture::Picture frame = test_picture::read_png(name, error);
+        ASSERT_EQ(frame.width * frame.height, 601 * 501) << name << ": " << error;
+        frames.push_back(std::move(frame.pixels));
     }
     ASSERT_NE(frames[2], frames[3]) << "the changed line below must name another frame";
     for (const FrameHash& algorithm : kFrameHashes) {
@@ -389,7 +368,7 @@ TEST_F(ReplayTool, TheGifDecodesWithTheReplaysFramesDelaysAndLastFrame) {
 
     // 100 ms for the title frame and each frame after a periodic event, 50 ms after a click or key.
     int expected_cs = 10;
-    std::istringstream script(slurp(kDemo));
+    std::istringstream script(read_file(kDemo));
     std::string line;
     while (std::getline(script, line)) {
         int n = 0;
@@ -407,11 +386,11 @@ TEST_F(ReplayTool, TheGifDecodesWithTheReplaysFramesDelaysAndLastFrame) {
         total_cs += gcb.DelayTime;
     }
     EXPECT_EQ(total_cs, expected_cs);
-    int w = 0, h = 0;
-    std::vector<uint32_t> png = read_png("last.png", &w, &h);
-    EXPECT_EQ(w, gif->SWidth);
-    EXPECT_EQ(h, gif->SHeight);
-    EXPECT_TRUE(png == canvas) << "the GIF's last frame is not --png's pixels";
+    std::string png_error;
+    const test_picture::Picture png = test_picture::read_png("last.png", png_error);
+    EXPECT_EQ(png.width, gif->SWidth) << png_error;
+    EXPECT_EQ(png.height, gif->SHeight);
+    EXPECT_TRUE(png.pixels == canvas) << "the GIF's last frame is not --png's pixels";
     DGifCloseFile(gif, &error);
 }
 
@@ -448,7 +427,7 @@ TEST_F(ReplayTool, AFrameOfMoreThan255ColorsIsReducedToTheMostFrequentAndNearest
         EXPECT_EQ(gif.first_quantised(), 2);
         EXPECT_EQ(gif.frames_written(), 3);
     }
-    EXPECT_EQ(slurp("a.gif"), slurp("b.gif"));
+    EXPECT_EQ(read_file("a.gif"), read_file("b.gif"));
 
     int error = 0;
     GifFileType* gif = DGifOpenFileName("a.gif", &error);
@@ -497,7 +476,7 @@ std::vector<std::string> expanded_events(const std::string& script) {
 }
 
 TEST_F(ReplayTool, UntilStopsAfterThatEventWithItsStateAndFrame) {
-    std::vector<std::string> events = expanded_events(slurp(kDemo));
+    std::vector<std::string> events = expanded_events(read_file(kDemo));
     ASSERT_GT(events.size(), 60u);
     std::ofstream cut("first60.scr", std::ios::binary);
     for (size_t i = 0; i < 60; ++i) cut << events[i];
@@ -508,7 +487,7 @@ TEST_F(ReplayTool, UntilStopsAfterThatEventWithItsStateAndFrame) {
     EXPECT_NE(until.err.find("events 60\n"), std::string::npos) << until.err;
     EXPECT_EQ(until.out, whole.out);
     EXPECT_FALSE(until.out.empty());
-    EXPECT_EQ(slurp("until.png"), slurp("cut.png"));
+    EXPECT_EQ(read_file("until.png"), read_file("cut.png"));
 }
 
 TEST_F(ReplayTool, FramesAreWrittenAndAFullDirectoryIsOverwrittenOnlyWithForce) {
@@ -624,7 +603,7 @@ TEST_F(ReplayTool, AnOutputThatFailsIsRemovedAndItsNameKeepsWhatItHeld) {
         EXPECT_EQ(left, (std::vector<std::string>{"h", "last.gif", "last.png"}))
             << c.args << ": a part of an output stayed";
         for (const char* name : {"out/last.png", "out/last.gif", "out/h"})
-            EXPECT_EQ(slurp(name), "old") << c.args << ": " << name << " was changed";
+            EXPECT_EQ(read_file(name), "old") << c.args << ": " << name << " was changed";
     }
 }
 
@@ -635,8 +614,8 @@ TEST_F(ReplayTool, SignalsInheritedIgnoredStayIgnored) {
     std::string piped =
         "(trap '' PIPE; " + kReplay + " s.scr --state 2>err.txt; echo $? >status.txt) | true";
     ASSERT_EQ(std::system(piped.c_str()), 0);
-    EXPECT_EQ(slurp("status.txt"), "1\n");
-    EXPECT_EQ(slurp("err.txt"), "tovik-replay: standard output: Broken pipe\n");
+    EXPECT_EQ(read_file("status.txt"), "1\n");
+    EXPECT_EQ(read_file("err.txt"), "tovik-replay: standard output: Broken pipe\n");
 
     // An interrupt ignored, as a shell's background job has it: the replay goes on to
     // its end.

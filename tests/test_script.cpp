@@ -30,9 +30,6 @@ const std::string kEof = "EOF encountered in script file TOVIK.SCR";
 const std::string kNoRead = "Cannot open script file TOVIK.SCR for reading";
 const std::string kNoWrite = "Cannot open script file TOVIK.SCR for writing";
 
-// A click at library coordinates through the default drawing area (origin 300, 250).
-void click_at(int x, int y) { tvh_click(300 + x, 250 - y); }
-
 // Delivers events through the wait, as a program would receive them (and
 // deliver_ticks, library_fixture.h).
 Event deliver_click(int x, int y) {

@@ -65,17 +65,22 @@ as_statements() {
 }
 
 # Waits up to 10 s for the program PID to end, and checks that it ended with status 0;
-# AFTER names what should have ended it, ERRORS is its stderr file.
+# AFTER names what should have ended it, ERRORS is its stderr file. A program still
+# running then is killed. False when the program did not end with status 0.
 #   ends_cleanly PID AFTER ERRORS
+pid_gone() { ! kill -0 "$1" 2>/dev/null; }
 ends_cleanly() {
   local pid=$1 after=$2 errors=$3 rc
-  if wait_until 10 bash -c "! kill -0 $pid 2>/dev/null"; then
+  if wait_until 10 pid_gone "$pid"; then
     wait "$pid"
     rc=$?
-    [ "$rc" -eq 0 ] || fail "after $after the program exited with $rc; stderr: $(tail -n 20 "$errors")"
+    [ "$rc" -eq 0 ] && return 0
+    fail "after $after the program exited with $rc; stderr: $(tail -n 20 "$errors")"
   else
     fail "the program still runs 10 s after $after"
+    kill "$pid" 2>/dev/null
   fi
+  return 1
 }
 
 # Ends the script: 0 when no check failed.

@@ -49,12 +49,7 @@ demo_playback() {
   wait_until 15 shows_last ||
     fail "$tag: after the demo the drawing area differs from the replayer's last frame in $diff pixels ($tag.png, demo_last_$n.png)"
   xdotool key ctrl+q
-  if wait_until 10 bash -c "! kill -0 $pid 2>/dev/null"; then
-    wait "$pid" || fail "$tag: the game exited with $?; stderr: $(tail -n 5 "$tag/game.err")"
-  else
-    fail "$tag: the game still runs 10 s after Ctrl+Q"
-    kill "$pid"
-  fi
+  ends_cleanly "$pid" "Ctrl+Q ($tag)" "$tag/game.err"
 }
 
 # Called once the title screen shows; a script may redefine it.

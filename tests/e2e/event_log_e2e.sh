@@ -203,14 +203,7 @@ kill -0 "$pid" 2>/dev/null || fail "the program ended when its log window was cl
 
 # ---- The close box ends the program with exit code 0 --------------------------
 "$E2E_PROBE" close "$graphics"
-if wait_until 10 bash -c "! kill -0 $pid 2>/dev/null"; then
-  wait "$pid"
-  rc=$?
-  [ "$rc" -eq 0 ] || fail "after closing the graphics window the program exited with $rc; stderr: $(tail -n 20 stderr.txt)"
-  [ "$(tail -n 1 events.txt)" = "EVENT 4 0 0 0" ] ||
-    fail "the last event was not the quit: $(tail -n 1 events.txt)"
-else
-  fail "the program still runs 10 s after its graphics window was closed"
-fi
+ends_cleanly "$pid" "its graphics window was closed" stderr.txt
+[ "$(tail -n 1 events.txt)" = "EVENT 4 0 0 0" ] || fail "the last event was not the quit: $(tail -n 1 events.txt)"
 
 finish event_log

@@ -77,6 +77,6 @@ grep '^EVENT 1 ' events.txt | grep -vqx 'EVENT 1 0 -11 0' &&
   fail "clicks at library (0, -11) arrived elsewhere: $(grep '^EVENT 1 ' events.txt | tr '\n' ';')"
 close_any_menu
 xdotool key ctrl+q
-wait_until 10 bash -c "! kill -0 $pid 2>/dev/null" || fail "the example still runs after Ctrl+Q"
+ends_cleanly "$pid" Ctrl+Q stderr.txt
 
 finish menu_burst

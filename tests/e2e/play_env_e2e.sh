@@ -23,8 +23,7 @@ start() {
 # Closes its window; the events without their times are then in got.txt.
 stop() {
   "$E2E_PROBE" close "$(window_of 'TOVIK Graphics')"
-  wait_until 10 bash -c "! kill -0 $pid 2>/dev/null" || fail "the program still runs after its window was closed"
-  wait "$pid" 2>/dev/null
+  ends_cleanly "$pid" "its window was closed" stderr.txt
   pid=
   cut -d' ' -f2- events.txt >got.txt
 }
@@ -97,8 +96,7 @@ else
   fail "the paced game never showed the headless last frame (desktop.png, headless.png, diff.png)"
 fi
 "$E2E_PROBE" close "$graphics"
-wait_until 10 bash -c "! kill -0 $pid 2>/dev/null" || fail "the game still runs after its window was closed"
-wait "$pid" 2>/dev/null
+ends_cleanly "$pid" "its window was closed" game.err
 pid=
 
 # ---- Headless, pacing leaves every frame as it was --------------------------------

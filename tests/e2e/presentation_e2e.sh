@@ -62,8 +62,7 @@ run() {
   lh=$(size_of "$text" | cut -dx -f2)
   import -window root -crop "$((960 * n))x$((200 * n))+$ox+$((oy + lh - 200 * n))" +repage "$tag"_log.png
   "$E2E_PROBE" close "$graphics"
-  wait_until 10 bash -c "! kill -0 $pid 2>/dev/null" || { fail "$tag: the program did not end"; kill "$pid"; }
-  wait "$pid" 2>/dev/null
+  ends_cleanly "$pid" "its window was closed ($tag)" "$tag.err"
   wait_until 5 bash -c "[ -z \"\$(xdotool search --name '^TOVIK' 2>/dev/null)\" ]"
 }
 

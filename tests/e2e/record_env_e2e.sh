@@ -17,8 +17,7 @@ start() {
 }
 stop() {
   "$E2E_PROBE" close "$graphics"
-  wait_until 10 bash -c "! kill -0 $pid 2>/dev/null" || fail "the program still runs after its window was closed"
-  wait "$pid" 2>/dev/null
+  ends_cleanly "$pid" "its window was closed" stderr.txt
 }
 trap '[ -n "${pid:-}" ] && kill "$pid" 2>/dev/null' EXIT
 

@@ -107,7 +107,7 @@ if wait_until 20 has_second; then
   got_click() { grep -qx 'EVENT 1 -21 22 0' events2.txt; }
   wait_until 5 got_click || fail "the second program did not get its click"
   "$E2E_PROBE" close "$second"
-  wait_until 10 bash -c "! kill -0 $pid2 2>/dev/null" || fail "the second program still runs"
+  ends_cleanly "$pid2" "the second program's window was closed" stderr2.txt
 else
   fail "no window of the second program; stderr: $(cat stderr2.txt)"
 fi
@@ -121,7 +121,7 @@ cmp -s both.scr TOVIK.SCR ||
 cp TOVIK.SCR recorded.scr
 
 "$E2E_PROBE" close "$graphics"
-wait_until 10 bash -c "! kill -0 $pid 2>/dev/null" || fail "the program still runs after its window was closed"
+ends_cleanly "$pid" "its window was closed" stderr.txt
 cmp -s recorded.scr TOVIK.SCR || fail "quitting changed TOVIK.SCR"
 
 finish script

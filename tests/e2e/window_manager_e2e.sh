@@ -126,13 +126,7 @@ wait_until 5 is_state "$graphics" Iconic || fail "the graphics window was not mi
 else
   "$E2E_PROBE" close "$graphics"
 fi
-if wait_until 10 bash -c "! kill -0 $pid 2>/dev/null"; then
-  wait "$pid"
-  rc=$?
-  [ "$rc" -eq 0 ] || fail "after closing the graphics window the program exited with $rc; stderr: $(tail -n 20 stderr.txt)"
-  [ "$(tail -n 1 events.txt)" = "EVENT 4 0 0 0" ] || fail "the last event was not the quit: $(tail -n 1 events.txt)"
-else
-  fail "the program still runs 10 s after its graphics window was closed"
-fi
+ends_cleanly "$pid" "its graphics window was closed" stderr.txt
+[ "$(tail -n 1 events.txt)" = "EVENT 4 0 0 0" ] || fail "the last event was not the quit: $(tail -n 1 events.txt)"
 
 finish window_manager

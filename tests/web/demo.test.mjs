@@ -78,11 +78,7 @@ test('in a long playback every turn shows the last frame presented, and every fr
   file.remove();
   const { page, errors, context } = await h.openPage(s);
   try {
-    await h.writeScript(page, script);
-    await h.command(page, 'h');
-    await h.settle(page);
-    const before = await h.framesShown(page);
-    await page.keyboard.press('Control+p');
+    const before = await h.startPlayback(page, script);
     const during = [];
     for (;;) {
       const now = await h.canvasAndPresented(page);

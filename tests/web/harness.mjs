@@ -382,15 +382,27 @@ export function longDemo(events) {
   return { script: Buffer.concat(Array(copies).fill(demo)), events: copies * perCopy };
 }
 
-// Plays SCRIPT (EVENTS events) as TOVIK.SCR in the open page, halted first, and
-// returns the seconds from Ctrl+P to its last frame, on the page's clock.
-export async function timePlayback(page, script, events, timeoutMs = 300000) {
+// Writes SCRIPT as TOVIK.SCR in the open page, halts the program (Ctrl+H), lets it
+// settle and starts the playback with Ctrl+P; returns how many frames were shown
+// before it. JUST_BEFORE, when given, runs right before Ctrl+P (a clock's or a
+// profiler's start).
+export async function startPlayback(page, script, justBefore = async () => {}) {
   await writeScript(page, script);
   await command(page, 'h');
   await settle(page);
   const before = await framesShown(page);
-  const t0 = await page.evaluate(() => performance.now());
+  await justBefore();
   await page.keyboard.press('Control+p');
+  return before;
+}
+
+// Plays SCRIPT (EVENTS events) as TOVIK.SCR in the open page, halted first, and
+// returns the seconds from Ctrl+P to its last frame, on the page's clock.
+export async function timePlayback(page, script, events, timeoutMs = 300000) {
+  let t0;
+  const before = await startPlayback(page, script, async () => {
+    t0 = await page.evaluate(() => performance.now());
+  });
   const end = await page.waitForFunction((n) => window.tovik.framesShown >= n && performance.now(),
                                          before + events, { polling: 'raf', timeout: timeoutMs });
   return ((await end.jsonValue()) - t0) / 1000;

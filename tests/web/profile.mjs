@@ -27,13 +27,11 @@ try {
   const cdp = await context.newCDPSession(page);
   await cdp.send('Profiler.enable');
   await cdp.send('Profiler.setSamplingInterval', { interval: kSampleMicroseconds });
-  await h.writeScript(page, script);
-  await h.command(page, 'h');
-  await h.settle(page);
-  const before = await h.framesShown(page);
-  await cdp.send('Profiler.start');
-  const t0 = Date.now();
-  await page.keyboard.press('Control+p');
+  let t0;
+  const before = await h.startPlayback(page, script, async () => {
+    await cdp.send('Profiler.start');
+    t0 = Date.now();
+  });
   await page.waitForFunction((n) => window.tovik.framesShown >= n, before + events,
                              { polling: 'raf', timeout: 300000 });
   const seconds = (Date.now() - t0) / 1000;
