@@ -18,6 +18,7 @@
 #include "check_reference.h"
 #include "check_run.h"
 #include "check_verdict.h"
+#include "frame_names.h"
 
 namespace fs = std::filesystem;
 
@@ -144,9 +145,8 @@ void frame_pictures(const CheckOptions& o, const ReferenceCache& cache, const Sc
     std::error_code ec;
     if (!exists(expected) && r.frame > 0) {
         std::string frames = reference_frames(o, cache, s, ref);
-        char name[32];
-        std::snprintf(name, sizeof name, "/frame_%06ld.png", r.frame);
-        if (!frames.empty() && exists(frames + name)) fs::copy_file(frames + name, expected, ec);
+        std::string frame = frames + "/" + headless::frame_file_name(r.frame);
+        if (!frames.empty() && exists(frame)) fs::copy_file(frame, expected, ec);
     }
     if (exists(expected)) r.expected_png = expected;
     if (exists(actual)) r.actual_png = actual;

@@ -4,9 +4,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 #include "files.h"
+#include "frame_names.h"
 #include "platform.h"
 #include "replay_messages.h"
 #include "tovik.h"
@@ -28,16 +28,6 @@ bool make_directory(const std::string& dir) {
     }
     if (::mkdir(dir.c_str(), 0777) == 0) return true;
     say("%s: %s", dir.c_str(), std::strerror(errno));
-    return false;
-}
-
-bool holds_frames(const std::string& dir) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
-        std::string name = e.path().filename().string();
-        if (name.rfind("frame_", 0) == 0 && e.path().extension() == ".png") return true;
-    }
     return false;
 }
 
@@ -138,7 +128,7 @@ bool open_outputs(Outputs& out, const Options& o) {
     out.options = o;
     if (!o.frames.empty()) {
         if (!make_directory(o.frames)) return false;
-        if (holds_frames(o.frames) && !o.force)
+        if (headless::holds_frames(o.frames) && !o.force)
             return fail(o.frames, "holds frames already (--force overwrites them)");
         out.frame_files = std::make_unique<FrameFiles>();
     }
@@ -175,10 +165,9 @@ bool write_frame(Outputs& out, const uint32_t* pixels, const FrameSource& at) {
     // A frame that differs stops the replay, but still reaches the other outputs.
     bool agrees = !out.check.file || check_frame(out, pixels, at);
     if (out.frame_files) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/frame_%06ld.png", at.frame);
+        std::string name = o.frames + "/" + headless::frame_file_name(at.frame);
         std::string failed, error;
-        if (!out.frame_files->add(o.frames + name, o.frames + name, pixels, plat::kDrawingAreaWidth,
+        if (!out.frame_files->add(name, name, pixels, plat::kDrawingAreaWidth,
                                   plat::kDrawingAreaHeight, &failed, &error))
             return fail(failed, error);
     }

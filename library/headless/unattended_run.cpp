@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame_check.h"
+#include "frame_names.h"
 #include "hash_list.h"
 #include "line_file.h"
 #include "output_file.h"
