@@ -36,8 +36,8 @@ bool fail(const std::string& path, const std::string& why) {
     return false;
 }
 
-// Why an output could not be made or written, from its errno.
-std::string why_not(int error) { return error == EINVAL ? "not a regular file" : reason(error); }
+// Why an output could not be made or written, from its errno ("write error" for none).
+std::string why_not(int error) { return error ? plat::files::output_reason(error) : reason(0); }
 
 // Saves a frame of the drawing area as a PNG file, whole or not at all. False after
 // saying why.

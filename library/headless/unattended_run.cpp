@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "files.h"
 #include "frame_check.h"
 #include "frame_names.h"
 #include "hash_list.h"
@@ -86,7 +87,7 @@ bool save_picture(const std::string& path, const uint32_t* pixels, int width, in
             path, [&](const char* name) { return plat::save_png(pixels, width, height, name); }))
         return true;
     int error = errno ? errno : EIO;
-    why = error == EINVAL ? "not a regular file" : std::strerror(error);
+    why = plat::files::output_reason(error);
     return false;
 }
 
@@ -221,10 +222,7 @@ std::string open_unattended_run(const UnattendedSettings& s) {
     for (const auto& [variable, file] : texts) {
         if (file.second.empty() || open_line_file(*file.first, file.second, OnSignal::kKeep))
             continue;
-        int error = errno;
-        return cannot(variable, file.second,
-                      error == EINVAL ? std::string("not a regular file")
-                                      : std::string("cannot write: ") + std::strerror(error));
+        return cannot(variable, file.second, plat::files::output_reason(errno, "cannot write: "));
     }
     if (g_run.hashes.open()) {
         plat::HashLine format = plat::hash_list_format_line();

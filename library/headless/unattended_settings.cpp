@@ -40,9 +40,7 @@ std::string absolute(const char* path) {
 bool writable_file(const Reading& r, std::string& into) {
     plat::files::OutputPlace place;
     if (!plat::files::check_output(r.value, &place)) {
-        int error = errno;
-        return r.refuse(error == EINVAL ? std::string("not a regular file")
-                                        : std::string("cannot write: ") + std::strerror(error));
+        return r.refuse(plat::files::output_reason(errno, "cannot write: "));
     }
     into = absolute(r.value);
     return true;

@@ -46,9 +46,7 @@ std::string absolute(const char* path) {
 void check_record(const char* path) {
     plat::files::OutputPlace place;
     if (!plat::files::check_output(path, &place)) {
-        int error = errno;
-        std::string why = error == EINVAL ? std::string("not a regular file")
-                                          : std::string("cannot write: ") + std::strerror(error);
+        std::string why = plat::files::output_reason(errno, "cannot write: ");
         environment_refuse("TOVIK_RECORD", path, why.c_str());
     }
     g_record = absolute(path);
