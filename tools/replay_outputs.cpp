@@ -78,7 +78,7 @@ void save_difference(const Outputs& out, const uint32_t* pixels) {
 // Compares the frame with the next line of the --check list. False after saying
 // why it differs.
 bool check_frame(Outputs& out, const uint32_t* pixels, const FrameSource& at) {
-    const char* list = out.check_path.c_str();
+    const char* list = out.options.check.c_str();
     switch (plat::compare_frame(out.check, pixels, kFramePixels)) {
         case plat::Compared::kSame:
             return true;
@@ -105,7 +105,6 @@ bool check_frame(Outputs& out, const uint32_t* pixels, const FrameSource& at) {
 
 // Opens the --check list. False after saying why.
 bool open_check_list(Outputs& out, const std::string& path) {
-    out.check_path = path;
     plat::HashListOpened opened = plat::open_hash_list(out.check, path.c_str());
     switch (opened.status) {
         case plat::HashListOpened::kOpened:
@@ -174,10 +173,8 @@ bool write_frame(Outputs& out, const uint32_t* pixels, const FrameSource& at) {
     if (out.gif) {
         std::string error;
         bool input = at.last_kind == GX_EVENT_MOUSE || at.last_kind == GX_EVENT_KEY;
-        if (!out.gif->add(pixels, input ? kInputDelayCs : kTickDelayCs, &error)) {
-            out.gif_failed = true;
-            return fail(o.gif, error);
-        }
+        if (!out.gif->add(pixels, input ? kInputDelayCs : kTickDelayCs, &error))
+            return fail(o.gif, error);  // sticky: close fails too, and the replay is failed
     }
     if (!o.png_diff.empty()) out.previous_frame.assign(pixels, pixels + kFramePixels);
     return agrees;
@@ -189,7 +186,7 @@ bool save_last_frame(const Outputs& out) {
 
 bool check_list_ended(Outputs& out, long frames) {
     if (!plat::hash_list_goes_on(out.check)) return true;
-    say("%s: holds more frames than the %ld of the replay", out.check_path.c_str(), frames);
+    say("%s: holds more frames than the %ld of the replay", out.options.check.c_str(), frames);
     return false;
 }
 
@@ -211,8 +208,8 @@ bool close_outputs(Outputs& out, bool quiet) {
     }
     if (out.gif) {
         std::string error;
-        if (out.gif_failed || !out.gif->close(&error)) {
-            if (!out.gif_failed && !quiet) say("%s: %s", out.options.gif.c_str(), error.c_str());
+        if (!out.gif->close(&error)) {  // after a failed add too, which failed the replay
+            if (!quiet) say("%s: %s", out.options.gif.c_str(), error.c_str());
             ok = false;
             headless::abandon_output(out.gif_file);
         } else if (!headless::finish_output(out.gif_file)) {
