@@ -26,11 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool exists(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
-
 // The events a script plays, as the library's reader counts them: each line is parsed
 // by the reader's own script_parse_line, a click or a key is one event, a periodic
 // statement its count of them (at least one); empty lines are skipped; a line the
