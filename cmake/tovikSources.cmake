@@ -52,6 +52,7 @@ set(TOVIK_HEADLESS_LIBRARY_SOURCES
   library/headless/test_interface.cpp
   library/headless/environment_run.cpp
   library/headless/unattended_settings.cpp
+  library/headless/frame_names.cpp
   library/headless/unattended_run.cpp
   library/headless/output_file.cpp
   library/headless/line_file.cpp

@@ -12,42 +12,34 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "check_pictures.h"
 #include "check_reference.h"
 #include "check_run.h"
 #include "check_verdict.h"
+#include "frame_names.h"
+#include "script_format.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-bool exists(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
-
-// The events a script plays, as the library's reader counts them: a line whose
-// seventh character is M or K is one event, P its number of them (at least one);
-// empty lines are skipped; any other line, or a last line with no end, ends it.
+// The events a script plays, as the library's reader counts them: each line is parsed
+// by the reader's own script_parse_line, a click or a key is one event, a periodic
+// statement its count of them (at least one); empty lines are skipped; a line the
+// reader refuses, or a last line with no end, ends it.
 long long count_events(const std::string& text) {
     long long events = 0;
     size_t start = 0;
     for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::string_view line(text.data() + start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty()) continue;
-        char kind = line.size() > 6 ? line[6] : 0;
-        if (kind == 'M' || kind == 'K') {
-            ++events;
-        } else if (kind == 'P') {
-            size_t digit = line.find_first_of("0123456789", 6);
-            long long n = digit == std::string::npos ? 1 : std::atoll(line.c_str() + digit);
-            events += std::max(1LL, n);
-        } else {
-            break;
-        }
+        ParsedLine p = script_parse_line(line);
+        if (!p.usable) break;
+        events += p.event.kind == GX_EVENT_PERIODIC ? std::max<long long>(1, p.periodic_count) : 1;
     }
     return events;
 }
@@ -144,9 +136,8 @@ void frame_pictures(const CheckOptions& o, const ReferenceCache& cache, const Sc
     std::error_code ec;
     if (!exists(expected) && r.frame > 0) {
         std::string frames = reference_frames(o, cache, s, ref);
-        char name[32];
-        std::snprintf(name, sizeof name, "/frame_%06ld.png", r.frame);
-        if (!frames.empty() && exists(frames + name)) fs::copy_file(frames + name, expected, ec);
+        std::string frame = frames + "/" + headless::frame_file_name(r.frame);
+        if (!frames.empty() && exists(frame)) fs::copy_file(frame, expected, ec);
     }
     if (exists(expected)) r.expected_png = expected;
     if (exists(actual)) r.actual_png = actual;

@@ -1,6 +1,5 @@
 #include "check_reference.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,11 +36,6 @@ bool hash_file(const std::string& path, unsigned long long& hash) {
     bool ok = !std::ferror(f);
     std::fclose(f);
     return ok;
-}
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
 }
 
 // A fresh directory inside the cache for one run, or "" after saying why.

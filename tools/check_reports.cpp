@@ -33,6 +33,15 @@ std::string json_string(const std::string& text) {
 
 bool reference_refused(const Result& r) { return r.by_reference; }
 
+// What a result is to JUnit: skipped when the reference refused the script, else a
+// failure when the submission is wrong or was refused, else an error unless it passed.
+enum class Outcome { kPassed, kFailure, kError, kSkipped };
+Outcome junit_outcome(const Result& r) {
+    if (reference_refused(r)) return Outcome::kSkipped;
+    if (r.verdict == Verdict::kWrong || r.verdict == Verdict::kRefused) return Outcome::kFailure;
+    return r.verdict == Verdict::kPass ? Outcome::kPassed : Outcome::kError;
+}
+
 // The counts a JUnit suite names.
 struct Counts {
     long tests = 0, failures = 0, errors = 0, skipped = 0;
@@ -40,12 +49,19 @@ struct Counts {
     void add(const Result& r) {
         ++tests;
         seconds += r.seconds;
-        if (reference_refused(r))
-            ++skipped;
-        else if (r.verdict == Verdict::kWrong || r.verdict == Verdict::kRefused)
-            ++failures;
-        else if (r.verdict != Verdict::kPass)
-            ++errors;
+        switch (junit_outcome(r)) {
+            case Outcome::kPassed:
+                break;
+            case Outcome::kFailure:
+                ++failures;
+                break;
+            case Outcome::kError:
+                ++errors;
+                break;
+            case Outcome::kSkipped:
+                ++skipped;
+                break;
+        }
     }
     std::string attributes() const {
         return "tests=\"" + std::to_string(tests) + "\" failures=\"" + std::to_string(failures) +
@@ -58,10 +74,10 @@ std::string junit_case(const Submission& sub, const Script& s, const Result& r) 
     std::string x = "    <testcase classname=\"" + markup_escaped(sub.label) + "\" name=\"" +
                     markup_escaped(s.name) + "\" time=\"" + seconds_text(r.seconds) + "\"";
     if (r.verdict == Verdict::kPass) return x + "/>\n";
-    const char* element = reference_refused(r) ? "skipped"
-                          : r.verdict == Verdict::kWrong || r.verdict == Verdict::kRefused
-                              ? "failure"
-                              : "error";
+    Outcome outcome = junit_outcome(r);
+    const char* element = outcome == Outcome::kSkipped   ? "skipped"
+                          : outcome == Outcome::kFailure ? "failure"
+                                                         : "error";
     x += ">\n      <" + std::string(element) + " type=\"" + verdict_name(r.verdict) +
          "\" message=\"" + markup_escaped(r.what) + "\">" +
          markup_escaped(result_details(r, true)) + "</" + element + ">\n";

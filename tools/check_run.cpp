@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,6 +110,11 @@ void close_directory(const std::string& dir, bool* made_here) {
     std::error_code ec;
     if (*made_here) std::filesystem::remove_all(dir, ec);
     *made_here = false;
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
 }
 
 bool read_text_file(const std::string& path, std::string& text, size_t limit) {

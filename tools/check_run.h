@@ -40,3 +40,6 @@ void close_directory(const std::string& dir, bool* made_here);
 
 // A text file's contents; false when it cannot be read.
 bool read_text_file(const std::string& path, std::string& text, size_t limit = size_t(-1));
+
+// Whether path names anything (a symlink by what it points to).
+bool exists(const std::string& path);

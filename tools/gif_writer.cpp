@@ -149,7 +149,7 @@ bool GifWriter::add(const uint32_t* pixels, int delay_cs, std::string* error) {
         *error = error_;
         return false;
     }
-    const uint32_t* before = have_shown_ ? shown_.data() : nullptr;
+    const uint32_t* before = last_frame_ >= 0 ? shown_.data() : nullptr;
     Box box{0, 0, width_, height_};
     if (before) {
         // What is shown is the frame before, unless its colors were reduced.
@@ -181,7 +181,6 @@ bool GifWriter::add(const uint32_t* pixels, int delay_cs, std::string* error) {
         if (!first_quantised_) first_quantised_ = frames_added_;
         previous_.assign(pixels, pixels + shown_.size());
     }
-    have_shown_ = true;
     last_frame_ = slot;
     pool_->submit(slot);
     return true;

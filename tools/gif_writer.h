@@ -63,7 +63,7 @@ class GifWriter {
     int width_ = 0, height_ = 0;
     std::vector<uint32_t> shown_;     // what the frames written so far show
     std::vector<uint32_t> previous_;  // the frame added last, when its colors were reduced
-    bool have_shown_ = false, previous_quantised_ = false;
+    bool previous_quantised_ = false;
     // The palette work. A color c is colors_[slots_[c & 0xFFFFFF]] when it was met
     // in the frame being made; the slots of other colors hold anything.
     std::unique_ptr<uint32_t[], Free> slots_;
@@ -74,7 +74,7 @@ class GifWriter {
 
     std::unique_ptr<GifFrame[]> frames_;
     std::unique_ptr<FramePool> pool_;
-    int last_frame_ = -1;  // the slot of the frame whose delay may still grow
+    int last_frame_ = -1;  // the slot of the frame whose delay may still grow; -1: none shown yet
     bool failed_ = false;
     std::string error_;
     int frames_written_ = 0;

@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <iterator>
 #include <vector>
 
 #include "files.h"
+#include "frame_names.h"
 #include "replay_messages.h"
 #include "tovik.h"
 
@@ -78,19 +78,8 @@ std::vector<option> long_options() {
 // Writes text to standard output: 0, or 1 when it cannot.
 int print(const char* text) { return std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0; }
 
-bool is_frame_name(const std::string& name) {
-    return name.rfind("frame_", 0) == 0 && std::filesystem::path(name).extension() == ".png";
-}
 bool is_difference_name(const std::string& name) {
     return name == "differs.png" || name == "before.png";
-}
-
-// Whether the file at path is one that a directory output writes into dir.
-bool written_in(const std::string& path, const std::string& dir,
-                bool (*is_written)(const std::string&)) {
-    std::filesystem::path p(path);
-    return is_written(p.filename().string()) &&
-           plat::files::same_file_by_path(p.parent_path().c_str(), dir.c_str());
 }
 
 bool same_file(const std::string& a, const std::string& b) {
@@ -111,14 +100,14 @@ bool outputs_are_apart(const Options& o) {
     const Named outputs[] = {{"--png", o.png},
                              {"--hashes", o.hashes},
                              {"--gif", o.gif},
-                             {"--frames", o.frames, is_frame_name},
+                             {"--frames", o.frames, headless::is_frame_name},
                              {"--png-diff", o.png_diff, is_difference_name}};
     for (size_t i = 0; i < std::size(outputs); ++i) {
         const Named& out = outputs[i];
         if (out.path.empty()) continue;
         for (const Named& in : inputs) {
             if (in.path.empty()) continue;
-            bool over = out.writes ? written_in(in.path, out.path, out.writes)
+            bool over = out.writes ? headless::written_in(in.path, out.path, out.writes)
                                    : same_file(out.path, in.path);
             if (!over) continue;
             say("%s: %s would overwrite %s: refused", (out.writes ? in : out).path.c_str(),
@@ -128,7 +117,7 @@ bool outputs_are_apart(const Options& o) {
         for (size_t j = i + 1; j < std::size(outputs); ++j) {
             const Named& other = outputs[j];
             if (other.path.empty() || (out.writes && other.writes)) continue;
-            bool both = other.writes ? written_in(out.path, other.path, other.writes)
+            bool both = other.writes ? headless::written_in(out.path, other.path, other.writes)
                                      : same_file(out.path, other.path);
             if (!both) continue;
             say("%s: named by both %s and %s", out.path.c_str(), out.option, other.option);

@@ -4,9 +4,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 #include "files.h"
+#include "frame_names.h"
 #include "platform.h"
 #include "replay_messages.h"
 #include "tovik.h"
@@ -31,23 +31,13 @@ bool make_directory(const std::string& dir) {
     return false;
 }
 
-bool holds_frames(const std::string& dir) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
-        std::string name = e.path().filename().string();
-        if (name.rfind("frame_", 0) == 0 && e.path().extension() == ".png") return true;
-    }
-    return false;
-}
-
 bool fail(const std::string& path, const std::string& why) {
     say("%s: %s", path.c_str(), why.c_str());
     return false;
 }
 
-// Why an output could not be made or written, from its errno.
-std::string why_not(int error) { return error == EINVAL ? "not a regular file" : reason(error); }
+// Why an output could not be made or written, from its errno ("write error" for none).
+std::string why_not(int error) { return error ? plat::files::output_reason(error) : reason(0); }
 
 // Saves a frame of the drawing area as a PNG file, whole or not at all. False after
 // saying why.
@@ -88,7 +78,7 @@ void save_difference(const Outputs& out, const uint32_t* pixels) {
 // Compares the frame with the next line of the --check list. False after saying
 // why it differs.
 bool check_frame(Outputs& out, const uint32_t* pixels, const FrameSource& at) {
-    const char* list = out.check_path.c_str();
+    const char* list = out.options.check.c_str();
     switch (plat::compare_frame(out.check, pixels, kFramePixels)) {
         case plat::Compared::kSame:
             return true;
@@ -115,7 +105,6 @@ bool check_frame(Outputs& out, const uint32_t* pixels, const FrameSource& at) {
 
 // Opens the --check list. False after saying why.
 bool open_check_list(Outputs& out, const std::string& path) {
-    out.check_path = path;
     plat::HashListOpened opened = plat::open_hash_list(out.check, path.c_str());
     switch (opened.status) {
         case plat::HashListOpened::kOpened:
@@ -138,7 +127,7 @@ bool open_outputs(Outputs& out, const Options& o) {
     out.options = o;
     if (!o.frames.empty()) {
         if (!make_directory(o.frames)) return false;
-        if (holds_frames(o.frames) && !o.force)
+        if (headless::holds_frames(o.frames) && !o.force)
             return fail(o.frames, "holds frames already (--force overwrites them)");
         out.frame_files = std::make_unique<FrameFiles>();
     }
@@ -175,20 +164,17 @@ bool write_frame(Outputs& out, const uint32_t* pixels, const FrameSource& at) {
     // A frame that differs stops the replay, but still reaches the other outputs.
     bool agrees = !out.check.file || check_frame(out, pixels, at);
     if (out.frame_files) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/frame_%06ld.png", at.frame);
+        std::string name = o.frames + "/" + headless::frame_file_name(at.frame);
         std::string failed, error;
-        if (!out.frame_files->add(o.frames + name, o.frames + name, pixels, plat::kDrawingAreaWidth,
+        if (!out.frame_files->add(name, name, pixels, plat::kDrawingAreaWidth,
                                   plat::kDrawingAreaHeight, &failed, &error))
             return fail(failed, error);
     }
     if (out.gif) {
         std::string error;
         bool input = at.last_kind == GX_EVENT_MOUSE || at.last_kind == GX_EVENT_KEY;
-        if (!out.gif->add(pixels, input ? kInputDelayCs : kTickDelayCs, &error)) {
-            out.gif_failed = true;
-            return fail(o.gif, error);
-        }
+        if (!out.gif->add(pixels, input ? kInputDelayCs : kTickDelayCs, &error))
+            return fail(o.gif, error);  // sticky: close fails too, and the replay is failed
     }
     if (!o.png_diff.empty()) out.previous_frame.assign(pixels, pixels + kFramePixels);
     return agrees;
@@ -200,7 +186,7 @@ bool save_last_frame(const Outputs& out) {
 
 bool check_list_ended(Outputs& out, long frames) {
     if (!plat::hash_list_goes_on(out.check)) return true;
-    say("%s: holds more frames than the %ld of the replay", out.check_path.c_str(), frames);
+    say("%s: holds more frames than the %ld of the replay", out.options.check.c_str(), frames);
     return false;
 }
 
@@ -222,8 +208,8 @@ bool close_outputs(Outputs& out, bool quiet) {
     }
     if (out.gif) {
         std::string error;
-        if (out.gif_failed || !out.gif->close(&error)) {
-            if (!out.gif_failed && !quiet) say("%s: %s", out.options.gif.c_str(), error.c_str());
+        if (!out.gif->close(&error)) {  // after a failed add too, which failed the replay
+            if (!quiet) say("%s: %s", out.options.gif.c_str(), error.c_str());
             ok = false;
             headless::abandon_output(out.gif_file);
         } else if (!headless::finish_output(out.gif_file)) {

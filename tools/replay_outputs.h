@@ -31,11 +31,9 @@ struct Outputs {
     Options options;
     headless::LineFile hashes;
     plat::HashList check;
-    std::string check_path;
     std::unique_ptr<FrameFiles> frame_files;  // --frames, saved on several threads
     std::unique_ptr<GifWriter> gif;
     headless::OutputFile gif_file;
-    bool gif_failed = false;
     std::vector<uint32_t> previous_frame;  // for --png-diff: the frame before, the last that agreed
 };
 

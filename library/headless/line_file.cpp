@@ -6,23 +6,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include "files.h"
+
 namespace headless {
 namespace {
 
 constexpr size_t kBufferSize = 64 * 1024;
 
+// Writes all of data to f's file; false with f.error set when it cannot.
 bool write_all(LineFile& f, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(f.out.fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            f.error = n < 0 ? errno : EIO;
-            return false;
-        }
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
+    if (plat::files::write_all(f.out.fd, data, size)) return true;
+    f.error = errno;
+    return false;
 }
 
 void put_char(LineFile& f, char c) {

@@ -6,7 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "files.h"
 #include "frame_check.h"
+#include "frame_names.h"
 #include "hash_list.h"
 #include "line_file.h"
 #include "output_file.h"
@@ -30,10 +32,9 @@ struct Position {
 struct UnattendedRun {
     bool open = false;
     bool finished = false;
-    UnattendedSettings settings;
+    UnattendedSettings settings;  // its check_list: TOVIK_CHECK's hash list, opened, while read
     Position at;
     LineFile hashes, log, calls;
-    std::shared_ptr<plat::HashList> check_list;  // TOVIK_CHECK's, when a hash list
     Picture expected;  // a frame of TOVIK_CHECK's directory, read for the frame being checked
 };
 UnattendedRun g_run;
@@ -85,16 +86,14 @@ bool save_picture(const std::string& path, const uint32_t* pixels, int width, in
             path, [&](const char* name) { return plat::save_png(pixels, width, height, name); }))
         return true;
     int error = errno ? errno : EIO;
-    why = error == EINVAL ? "not a regular file" : std::strerror(error);
+    why = plat::files::output_reason(error);
     return false;
 }
 
 // TOVIK_DIFF: the frame shown, and the one expected when it is known.
 Ending save_difference(const uint32_t* pixels, int width, int height, bool expected_known) {
     const std::string& dir = g_run.settings.diff;
-    if (dir.empty()) return {};
-    std::error_code ec;
-    fs::create_directory(dir, ec);
+    if (dir.empty()) return {};  // made by open_unattended_run
     auto save = [&](const char* name, const uint32_t* p, int w, int h) {
         std::string why;
         return save_picture((fs::path(dir) / name).string(), p, w, h, why)
@@ -121,30 +120,32 @@ Ending differs(const std::string& what, const uint32_t* pixels, int width, int h
 
 Ending check_with_list(const uint32_t* pixels, int width, int height) {
     const std::string& list = g_run.settings.check_given;
-    plat::HashList& check = *g_run.check_list;
+    plat::HashList& check = *g_run.settings.check_list;
     size_t count = size_t(width) * size_t(height);
+    std::string what;
     switch (plat::compare_frame(check, pixels, count)) {
         case plat::Compared::kSame:
             return {};
         case plat::Compared::kDiffers:
-            return differs("differs from line " + std::to_string(check.line) + " of " + list,
-                           pixels, width, height, false);
-        case plat::Compared::kEnded:
-            return differs("is not in " + list + ", which ends before it", pixels, width, height,
-                           false);
-        case plat::Compared::kOtherAlgorithm:
-            return differs("cannot be compared: line " + std::to_string(check.line) + " of " +
-                               list + " is a hash of another algorithm than the lines before",
-                           pixels, width, height, false);
-        case plat::Compared::kNotAHash:
-            return differs("cannot be compared: line " + std::to_string(check.line) + " of " +
-                               list + " is not a frame hash",
-                           pixels, width, height, false);
-        case plat::Compared::kReadError:
+            what = "differs from line " + std::to_string(check.line) + " of " + list;
             break;
+        case plat::Compared::kEnded:
+            what = "is not in " + list + ", which ends before it";
+            break;
+        case plat::Compared::kOtherAlgorithm:
+            what = "cannot be compared: line " + std::to_string(check.line) + " of " + list +
+                   " is a hash of another algorithm than the lines before";
+            break;
+        case plat::Compared::kNotAHash:
+            what = "cannot be compared: line " + std::to_string(check.line) + " of " + list +
+                   " is not a frame hash";
+            break;
+        case plat::Compared::kReadError: {
+            int error = errno;
+            return failed(named("TOVIK_CHECK", list) + ": cannot read: " + std::strerror(error));
+        }
     }
-    int error = errno;
-    return failed(named("TOVIK_CHECK", list) + ": cannot read: " + std::strerror(error));
+    return differs(what, pixels, width, height, false);
 }
 
 Ending check_with_directory(const uint32_t* pixels, int width, int height) {
@@ -174,8 +175,9 @@ Ending check_with_directory(const uint32_t* pixels, int width, int height) {
 // At the end of a run that ended by itself: the frames expected after the last shown.
 Ending check_ended() {
     if (g_run.settings.check.empty()) return {};
-    bool more = g_run.settings.check_is_frames ? fs::exists(frame_in_directory(g_run.at.frame + 1))
-                                               : plat::hash_list_goes_on(*g_run.check_list);
+    bool more = g_run.settings.check_is_frames
+                    ? fs::exists(frame_in_directory(g_run.at.frame + 1))
+                    : plat::hash_list_goes_on(*g_run.settings.check_list);
     if (!more) return {};
     return failed("TOVIK_CHECK: frame " + std::to_string(g_run.at.frame + 1) +
                   " never came: the run ended after " + std::to_string(g_run.at.frame) +
@@ -193,8 +195,9 @@ std::string open_unattended_run(const UnattendedSettings& s) {
     g_run.settings = s;
     auto cannot = [](const char* variable, const std::string& path, const std::string& why) {
         for (LineFile* f : {&g_run.hashes, &g_run.log, &g_run.calls}) abandon(*f);
-        if (g_run.check_list) plat::close_hash_list(*g_run.check_list);
-        g_run.check_list.reset();
+        std::shared_ptr<plat::HashList>& list = g_run.settings.check_list;
+        if (list) plat::close_hash_list(*list);
+        list.reset();
         return named(variable, path) + ": " + why;
     };
     std::error_code ec;
@@ -203,10 +206,10 @@ std::string open_unattended_run(const UnattendedSettings& s) {
         if (!dir.empty() && !fs::is_directory(dir, ec) && !fs::create_directory(dir, ec))
             return cannot(variable, dir, "cannot make it: " + ec.message());
     if (!s.check.empty() && !s.check_is_frames) {
-        g_run.check_list = s.check_list;
-        if (!g_run.check_list) {
-            g_run.check_list = plat::shared_hash_list();
-            if (plat::open_hash_list(*g_run.check_list, s.check.c_str()).status !=
+        std::shared_ptr<plat::HashList>& list = g_run.settings.check_list;
+        if (!list) {
+            list = plat::shared_hash_list();
+            if (plat::open_hash_list(*list, s.check.c_str()).status !=
                 plat::HashListOpened::kOpened)
                 return cannot("TOVIK_CHECK", s.check_given, "cannot read it");
         }
@@ -220,10 +223,7 @@ std::string open_unattended_run(const UnattendedSettings& s) {
     for (const auto& [variable, file] : texts) {
         if (file.second.empty() || open_line_file(*file.first, file.second, OnSignal::kKeep))
             continue;
-        int error = errno;
-        return cannot(variable, file.second,
-                      error == EINVAL ? std::string("not a regular file")
-                                      : std::string("cannot write: ") + std::strerror(error));
+        return cannot(variable, file.second, plat::files::output_reason(errno, "cannot write: "));
     }
     if (g_run.hashes.open()) {
         plat::HashLine format = plat::hash_list_format_line();
@@ -295,8 +295,9 @@ Ending finish_unattended_run(bool complete) {
     g_run.finished = true;
     const UnattendedSettings& s = g_run.settings;
     Ending first = complete ? check_ended() : Ending{};
-    if (g_run.check_list) plat::close_hash_list(*g_run.check_list);
-    g_run.check_list.reset();
+    std::shared_ptr<plat::HashList>& list = g_run.settings.check_list;
+    if (list) plat::close_hash_list(*list);
+    list.reset();
     Ending texts[] = {close_text(g_run.hashes, "TOVIK_HASHES", s.hashes),
                       close_text(g_run.log, "TOVIK_LOG", s.log),
                       close_text(g_run.calls, "TOVIK_CALLS", s.calls)};

@@ -2,13 +2,13 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 
 #include "files.h"
+#include "frame_names.h"
 #include "hash_list.h"
 
 namespace headless {
@@ -40,9 +40,7 @@ std::string absolute(const char* path) {
 bool writable_file(const Reading& r, std::string& into) {
     plat::files::OutputPlace place;
     if (!plat::files::check_output(r.value, &place)) {
-        int error = errno;
-        return r.refuse(error == EINVAL ? std::string("not a regular file")
-                                        : std::string("cannot write: ") + std::strerror(error));
+        return r.refuse(plat::files::output_reason(errno, "cannot write: "));
     }
     into = absolute(r.value);
     return true;
@@ -66,15 +64,6 @@ bool directory_to_make(const Reading& r, std::string& into) {
     }
     into = absolute(r.value);
     return true;
-}
-
-bool holds_frames(const std::string& dir) {
-    std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
-        std::string name = e.path().filename().string();
-        if (name.rfind("frame_", 0) == 0 && e.path().extension() == ".png") return true;
-    }
-    return false;
 }
 
 // A whole number of at least least, written with digits only.
@@ -167,19 +156,8 @@ bool record(const Reading& r, UnattendedSettings& s) {
 
 // ---- No output over an input --------------------------------------------------
 
-bool is_frame_name(const std::string& name) {
-    return name.rfind("frame_", 0) == 0 && fs::path(name).extension() == ".png";
-}
 bool is_difference_name(const std::string& name) {
     return name == "actual.png" || name == "expected.png" || name == "difference.png";
-}
-
-// Whether writing names of dir that is_written takes would write over file.
-bool written_in(const std::string& file, const std::string& dir,
-                bool (*is_written)(const std::string&)) {
-    fs::path p(file);
-    return !dir.empty() && is_written(p.filename().string()) &&
-           plat::files::same_file_by_path(p.parent_path().string().c_str(), dir.c_str());
 }
 
 bool same(const std::string& a, const std::string& b) {
@@ -264,12 +242,6 @@ std::string read_unattended_settings(UnattendedSettings& s, Lookup lookup) {
     if (error.empty()) error = outputs_apart(s, lookup);
     if (!error.empty()) s.check_list.reset();  // nothing is kept open
     return error;
-}
-
-std::string frame_file_name(long n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "frame_%06ld.png", n);
-    return name;
 }
 
 }  // namespace headless

@@ -55,8 +55,4 @@ struct UnattendedSettings {
 using Lookup = const char* (*)(const char* name);
 std::string read_unattended_settings(UnattendedSettings& settings, Lookup lookup);
 
-// The name of frame number n in a directory of frames: "frame_NNNNNN.png", as
-// tovik-replay --frames names them.
-std::string frame_file_name(long n);
-
 }  // namespace headless

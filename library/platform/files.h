@@ -7,9 +7,11 @@
 // and is not inherited by programs the process starts.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace plat::files {
@@ -86,6 +88,13 @@ enum class OutputPlace {
 // with errno set: EINVAL for anything else (a FIFO, a socket, a block device), EISDIR
 // for a directory, or the system's reason why it cannot be written.
 bool check_output(const char* path, OutputPlace* place);
+
+// Why an output cannot be made or written, from check_output's or open_output's errno:
+// "not a regular file" for EINVAL, else prefix followed by the system's text for error.
+inline std::string output_reason(int error, const char* prefix = "") {
+    return error == EINVAL ? std::string("not a regular file")
+                           : std::string(prefix) + std::strerror(error);
+}
 
 // The names of an output being written.
 struct Beside {

@@ -46,27 +46,24 @@ std::string absolute(const char* path) {
 void check_record(const char* path) {
     plat::files::OutputPlace place;
     if (!plat::files::check_output(path, &place)) {
-        int error = errno;
-        std::string why = error == EINVAL ? std::string("not a regular file")
-                                          : std::string("cannot write: ") + std::strerror(error);
+        std::string why = plat::files::output_reason(errno, "cannot write: ");
         environment_refuse("TOVIK_RECORD", path, why.c_str());
     }
     g_record = absolute(path);
 }
 
-// The script can be read now: a regular file (a symlink is followed) that opens.
+// The script can be read now: a regular file (a symlink is followed) that opens for
+// reading, found without ever waiting.
 void check_play(const char* path) {
-    std::error_code ec;
-    bool regular = fs::is_regular_file(path, ec);
-    std::string why;
-    if (ec) why = "cannot read the script: " + ec.message();
-    if (!ec && !regular) why = "the script is not a file";
-    if (why.empty()) {
-        FILE* f = std::fopen(path, "rb");
-        if (!f) why = std::string("cannot read the script: ") + std::strerror(errno);
-        if (f) std::fclose(f);
+    int fd = plat::files::open_regular(path, plat::files::Access::Read);
+    if (fd < 0) {
+        int error = errno;
+        std::string why = error == EINVAL
+                              ? std::string("the script is not a file")
+                              : std::string("cannot read the script: ") + std::strerror(error);
+        environment_refuse("TOVIK_PLAY", path, why.c_str());
     }
-    if (!why.empty()) environment_refuse("TOVIK_PLAY", path, why.c_str());
+    plat::files::close(fd);
     g_play = absolute(path);
 }
 
@@ -80,8 +77,6 @@ bool read_pace(const char* pace, bool play) {
     if (!play) environment_refuse("TOVIK_PACE", pace, "needs TOVIK_PLAY");
     return true;
 }
-
-void end_recording_at_exit() { environment_end_recording(); }
 
 }  // namespace
 
@@ -116,7 +111,7 @@ void environment_run_open() {
     }
     if (!asked.record) return;
     script_record_into(g_record.c_str());
-    std::atexit(end_recording_at_exit);
+    std::atexit(environment_end_recording);
 }
 
 void environment_wait_begins() {
@@ -130,5 +125,3 @@ void environment_wait_begins() {
 void environment_end_recording() {
     if (!g_record.empty()) script_end_recording_into();
 }
-
-void environment_run_close() { environment_end_recording(); }

@@ -21,9 +21,6 @@
 // gx_open, once the windows, the canvas and the frame timer exist, right before it
 // returns. Either the run is set up, or a value is bad and the process has ended.
 void environment_run_open();
-// gx_close, before it closes the script streams: a TOVIK_RECORD recording still on is
-// stopped there (its pending periodic run written).
-void environment_run_close();
 // gx_wait_event, at the start of every wait: the first one starts the common part's
 // TOVIK_PLAY playback.
 void environment_wait_begins();
@@ -60,8 +57,8 @@ struct EnvironmentAsked {
 bool environment_backend_open(const EnvironmentAsked& asked);
 
 // Ends the TOVIK_RECORD recording if it still runs: stops it as the Record command
-// would, writing the pending periodic run. For the backend's part, before it ends the
-// process itself.
+// would, writing the pending periodic run. Called by gx_close, before it closes the
+// script streams, and by the backend's part, before it ends the process itself.
 void environment_end_recording();
 
 // How the two parts speak on stderr: "tovik headless: ..." or "tovik: ...".

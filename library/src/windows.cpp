@@ -120,7 +120,7 @@ extern "C" int gx_open(void* instance, void* previous_instance, const char* comm
 
 extern "C" int gx_close(void) {
     if (called_before_open("gx_close", "there is nothing to close")) return 1;
-    environment_run_close();
+    environment_end_recording();  // a TOVIK_RECORD recording still on
     g_canvas.window_context = false;
     script_close();
     return 1;
