@@ -1,13 +1,15 @@
 # The sources of every build, listed once: the native libraries (CMakeLists.txt), the
 # browser's (tovikWeb.cmake), the tests and tools take their lists from here.
 
-# The platform layer's shared code: the queue, window records, surfaces, shapes, text.
+# The platform layer's shared code: the queue, window records, surfaces, shapes, text,
+# and the desktop backends' scale rule.
 set(TOVIK_PLATFORM_SOURCES
   library/platform/queue.cpp
   library/platform/windows.cpp
   library/platform/surface.cpp
   library/platform/raster.cpp
-  library/platform/text.cpp)
+  library/platform/text.cpp
+  library/platform/scale.cpp)
 
 # The system's files (files.h), chosen like a backend: POSIX on Linux and in the browser.
 set(TOVIK_FILES_SOURCES library/platform/files_posix.cpp)
