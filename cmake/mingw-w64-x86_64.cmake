@@ -28,9 +28,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # The compiler's runtime inside every program.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-
-# Windows programs of the build run under Wine (try_run, a test's program listing).
-find_program(TOVIK_WINE wine)
-if(TOVIK_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${TOVIK_WINE})
-endif()

@@ -1,16 +1,22 @@
 # The sources of every build, listed once: the native libraries (CMakeLists.txt), the
 # browser's (tovikWeb.cmake), the tests and tools take their lists from here.
 
-# The platform layer's shared code: the queue, window records, surfaces, shapes, text.
+# The platform layer's shared code: the queue, window records, surfaces, shapes, text,
+# and the desktop backends' scale rule.
 set(TOVIK_PLATFORM_SOURCES
   library/platform/queue.cpp
   library/platform/windows.cpp
   library/platform/surface.cpp
   library/platform/raster.cpp
-  library/platform/text.cpp)
+  library/platform/text.cpp
+  library/platform/scale.cpp)
 
 # The system's files (files.h), chosen like a backend: POSIX on Linux and in the browser.
-set(TOVIK_FILES_SOURCES library/platform/files_posix.cpp)
+if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+  set(TOVIK_FILES_SOURCES library/platform/files_win32.cpp)
+else()
+  set(TOVIK_FILES_SOURCES library/platform/files_posix.cpp)
+endif()
 
 # The glyph source of every library: the atlases, in the format that tovik-atlas writes.
 set(TOVIK_ATLAS_GLYPH_SOURCES
@@ -67,6 +73,10 @@ set(TOVIK_HEADLESS_LIBRARY_SOURCES
 # library's own, library/src/environment_run.cpp).
 set(TOVIK_NO_ENVIRONMENT_RUN_SOURCES
   library/src/environment_run_none.cpp)
+
+# The examples, examples/NAME.c, as the Windows build and the web pages make them (the
+# installed examples/CMakeLists.txt, built against an installed TOVIK, lists them itself).
+set(TOVIK_EXAMPLES hello bounce notes event_log)
 
 # tovik-replay, but for the game and the library it links.
 set(TOVIK_REPLAY_SOURCES

@@ -106,7 +106,7 @@ elseif(TOVIK_PROGRAMS)
   tovik_add_web_page(tovik_web_game index
     game/main.cpp ${TOVIK_GAME_SOURCES})
   target_include_directories(tovik_web_game PRIVATE game)
-  foreach(example hello bounce notes event_log)
+  foreach(example ${TOVIK_EXAMPLES})
     tovik_add_web_page(tovik_web_${example} ${example} examples/${example}.c)
   endforeach()
 endif()

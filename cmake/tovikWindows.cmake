@@ -59,7 +59,7 @@ file(GLOB tovik_zlib_objects ${tovik_zlib_objects_dir}/*.o)
 # in (atlas_builtin.cpp holds the pack that tovik-atlas renders), and the library.
 set(tovik_atlas_pack ${CMAKE_CURRENT_BINARY_DIR}/glyph-atlases.pack)
 tovik_atlas_pack(${tovik_atlas_pack})
-add_library(tovik_win_common OBJECT ${TOVIK_PLATFORM_SOURCES} library/platform/files_win32.cpp
+add_library(tovik_win_common OBJECT ${TOVIK_PLATFORM_SOURCES} ${TOVIK_FILES_SOURCES}
   library/platform/surface_png.cpp ${TOVIK_ATLAS_GLYPH_SOURCES}
   ${TOVIK_BUILTIN_ATLAS_SOURCES} ${tovik_atlas_pack} ${TOVIK_LIBRARY_SOURCES})
 target_compile_definitions(tovik_win_common PRIVATE TOVIK_ATLAS_PACK="${tovik_atlas_pack}")
@@ -144,12 +144,11 @@ if(TOVIK_PROGRAMS OR TOVIK_TESTS)
   add_library(beetle_game OBJECT ${TOVIK_GAME_SOURCES})
   target_include_directories(beetle_game PUBLIC library/include game)
 
-  set(TOVIK_WIN_EXAMPLES hello bounce notes event_log)
   add_executable(beetles WIN32 game/main_win32.cpp $<TARGET_OBJECTS:beetle_game>)
   target_include_directories(beetles PRIVATE game)
   target_link_libraries(beetles PRIVATE tovik_win32)
   set(tovik_win_programs beetles)
-  foreach(example ${TOVIK_WIN_EXAMPLES})
+  foreach(example ${TOVIK_EXAMPLES})
     add_executable(${example} WIN32 examples/${example}.c)
     target_link_libraries(${example} PRIVATE tovik_win32)
     set_target_properties(${example} PROPERTIES LINKER_LANGUAGE CXX)

@@ -51,7 +51,7 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tovikConfig.cmake
 # ---- Programs, examples, documents -----------------------------------------------
 if(TOVIK_PROGRAMS)
   install(TARGETS beetles beetles-headless RUNTIME DESTINATION bin)
-  install(TARGETS ${TOVIK_WIN_EXAMPLES} RUNTIME DESTINATION examples)
+  install(TARGETS ${TOVIK_EXAMPLES} RUNTIME DESTINATION examples)
 endif()
 install(FILES examples/hello.c examples/bounce.c examples/notes.c examples/event_log.c
               examples/CMakeLists.txt examples/hello.scr examples/bounce.scr examples/notes.scr

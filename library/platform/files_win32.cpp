@@ -93,6 +93,19 @@ std::wstring unique_suffix() {
     return text;
 }
 
+// Calls make with a new unique_suffix until it makes its file or directory
+// (ERROR_SUCCESS) or fails for another reason than a name already taken, at most 100
+// times; make returns its kernel error. What came of the last call, ERROR_FILE_EXISTS
+// when every name was taken.
+template <typename Make>
+DWORD make_under_unique_name(Make make) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        DWORD error = make(unique_suffix());
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return error;
+    }
+    return ERROR_FILE_EXISTS;
+}
+
 // A kernel handle as a runtime descriptor; the handle is closed when that fails.
 int descriptor_of(HANDLE h, int flags) {
     int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), flags);
@@ -146,14 +159,36 @@ struct PrivateSecurity {
 // What an output's target is now.
 enum class Found { kNew, kRegular, kDevice };
 
+// A handle on what path names, a directory too, that asks for no access at all: for
+// its name and identity only.
+HANDLE open_without_access(const std::wstring& path) {
+    return CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// Whether two files' information names one file: the kernel's volume serial number
+// and file index name a file whatever its path.
+bool same_identity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// A file's volume and index, by its path.
+bool file_identity(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
+    HANDLE h = open_without_access(path);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    bool ok = GetFileInformationByHandle(h, &info);
+    CloseHandle(h);
+    return ok;
+}
+
 // The path a symbolic link (or a junction) at path leads to, as far as it leads; path
 // itself when it is none.
 std::wstring follow_links(const std::wstring& path) {
     DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return path;
-    HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE h = open_without_access(path);
     if (h == INVALID_HANDLE_VALUE) return path;
     wchar_t buffer[32768];
     DWORD n = GetFinalPathNameByHandleW(h, buffer, DWORD(std::size(buffer)), FILE_NAME_NORMALIZED);
@@ -227,20 +262,17 @@ bool name_too_long(const std::wstring& target) {
 // fatal end comes.
 HANDLE create_beside(const std::wstring& target, std::wstring& temporary) {
     const std::wstring directory = directory_of(target), name = name_of(target).substr(0, 200);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = directory + L"." + name + L"." + unique_suffix() + L".tmp";
-        HANDLE h = CreateFileW(temporary.c_str(), GENERIC_WRITE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h != INVALID_HANDLE_VALUE) return h;
-        DWORD error = GetLastError();
-        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
-        temporary.clear();
-        SetLastError(error);
-        return INVALID_HANDLE_VALUE;
-    }
+    HANDLE h = INVALID_HANDLE_VALUE;
+    DWORD error = make_under_unique_name([&](const std::wstring& suffix) {
+        temporary = directory + L"." + name + L"." + suffix + L".tmp";
+        h = CreateFileW(temporary.c_str(), GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        return h != INVALID_HANDLE_VALUE ? DWORD(ERROR_SUCCESS) : GetLastError();
+    });
+    if (error == ERROR_SUCCESS) return h;
     temporary.clear();
-    SetLastError(ERROR_FILE_EXISTS);
+    SetLastError(error);
     return INVALID_HANDLE_VALUE;
 }
 
@@ -279,7 +311,7 @@ int open_regular(const char* path, Access access) {
 }
 
 // The runtime's fstat gives every file the same inode, 0: the kernel's file index
-// and volume serial number name a file whatever its path.
+// and volume serial number name a file (same_identity).
 bool same_file(int a, int b) {
     HANDLE ha = reinterpret_cast<HANDLE>(_get_osfhandle(a));
     HANDLE hb = reinterpret_cast<HANDLE>(_get_osfhandle(b));
@@ -287,8 +319,7 @@ bool same_file(int a, int b) {
     if (ha == INVALID_HANDLE_VALUE || hb == INVALID_HANDLE_VALUE ||
         !GetFileInformationByHandle(ha, &ia) || !GetFileInformationByHandle(hb, &ib))
         return false;
-    return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
-           ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+    return same_identity(ia, ib);
 }
 
 // A byte-range lock on one byte far past any data a script reaches: Windows locks
@@ -356,24 +387,22 @@ bool close(int fd) { return _close(fd) == 0; }
 std::FILE* temporary_file() {
     std::wstring dir = temporary_directory();
     if (dir.empty()) return nullptr;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::wstring path = dir + L"tovik-" + unique_suffix() + L".tmp";
-        HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-        if (h == INVALID_HANDLE_VALUE) {
-            DWORD error = GetLastError();
-            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
-            errno = errno_of(error);
-            return nullptr;
-        }
-        int fd = descriptor_of(h, _O_RDWR | _O_BINARY | _O_NOINHERIT);
-        if (fd < 0) return nullptr;
-        std::FILE* f = _fdopen(fd, "w+b");
-        if (!f) _close(fd);
-        return f;
+    HANDLE h = INVALID_HANDLE_VALUE;
+    DWORD error = make_under_unique_name([&](const std::wstring& suffix) {
+        std::wstring path = dir + L"tovik-" + suffix + L".tmp";
+        h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        return h != INVALID_HANDLE_VALUE ? DWORD(ERROR_SUCCESS) : GetLastError();
+    });
+    if (error != ERROR_SUCCESS) {
+        errno = errno_of(error);
+        return nullptr;
     }
-    errno = EEXIST;
-    return nullptr;
+    int fd = descriptor_of(h, _O_RDWR | _O_BINARY | _O_NOINHERIT);
+    if (fd < 0) return nullptr;
+    std::FILE* f = _fdopen(fd, "w+b");
+    if (!f) _close(fd);
+    return f;
 }
 
 std::string make_private_directory(const char* prefix) {
@@ -385,16 +414,14 @@ std::string make_private_directory(const char* prefix) {
         set_errno_from_system();
         return "";
     }
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::wstring path = dir + name + unique_suffix();
-        if (CreateDirectoryW(path.c_str(), &security.attributes)) return utf8(path);
-        DWORD error = GetLastError();
-        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
-            errno = errno_of(error);
-            return "";
-        }
-    }
-    errno = EEXIST;
+    std::wstring path;
+    DWORD error = make_under_unique_name([&](const std::wstring& suffix) {
+        path = dir + name + suffix;
+        return CreateDirectoryW(path.c_str(), &security.attributes) ? DWORD(ERROR_SUCCESS)
+                                                                    : GetLastError();
+    });
+    if (error == ERROR_SUCCESS) return utf8(path);
+    errno = errno_of(error);
     return "";
 }
 
@@ -465,24 +492,12 @@ bool remove_file(const char* path) {
     return false;
 }
 
-// A file's volume and index, through a handle that asks for no access at all.
-bool file_identity(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
-    HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    bool ok = GetFileInformationByHandle(h, &info);
-    CloseHandle(h);
-    return ok;
-}
-
 // Names are compared as Windows compares them: whole paths, without regard to case.
 bool same_file_by_path(const char* a, const char* b) {
     const std::wstring wa = wide(a, true), wb = wide(b, true);
     BY_HANDLE_FILE_INFORMATION ia, ib;
     bool a_is = file_identity(wa, ia), b_is = file_identity(wb, ib);
-    if (a_is || b_is)
-        return a_is && b_is && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
-               ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+    if (a_is || b_is) return a_is && b_is && same_identity(ia, ib);
     auto full = [](const std::wstring& p) {
         std::wstring out(32768, L'\0');
         DWORD n = GetFullPathNameW(p.c_str(), DWORD(out.size()), out.data(), nullptr);

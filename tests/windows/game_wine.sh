@@ -91,7 +91,6 @@ import -window root -crop "601x501+$C_X+$C_Y" +repage title.png
 diff=$(compare -metric AE title.png ../title_ref.png title_diff.png 2>&1 >/dev/null)
 [ "$diff" = "0" ] || fail "the title screen differs from the replayer's in $diff pixels (run1/title_diff.png)"
 
-version=$(sed -n 's/^#define TOVIK_VERSION_\(MAJOR\|MINOR\|PATCH\) //p' "$src/library/include/tovik.h" | paste -sd.)
 expected_menu="1 &Animate TAB Ctrl+A
 2 &Halt animation TAB Ctrl+H
 3 Advance one &frame TAB Ctrl+F
@@ -164,7 +163,8 @@ xdotool key ctrl+r
 sleep 0.3
 import -window root -crop "601x501+$C_X+$C_Y" +repage live.png
 xdotool key ctrl+q
-expect_exit_0 "Ctrl+Q"
+ends_cleanly "$pid" "Ctrl+Q" program.err
+kill "$pid" 2>/dev/null
 
 if [ ! -s TOVIK.SCR ]; then
   fail "Alt+R, R ... Ctrl+R wrote no TOVIK.SCR (the menu as it was: run1/menu.png)"
@@ -195,7 +195,8 @@ if wait_until 30 title_shown; then
   fi
   [ "$(check_mark 6)" = off ] || fail "the Playback check mark stayed after the demo's end"
   "$X11_PROBE" wmclose "$(window_of 'TOVIK Graphics')"
-  expect_exit_0 "the close box"
+  ends_cleanly "$pid" "the close box" program.err
+  kill "$pid" 2>/dev/null
 else
   fail "the second start showed no title screen; stderr: $(cat program.err)"
   kill "$pid" 2>/dev/null
@@ -222,7 +223,8 @@ if wait_until 30 title_shown; then
   xdotool key ctrl+r
   sleep 0.3
   xdotool key ctrl+q
-  expect_exit_0 "Ctrl+Q at 192 dpi"
+  ends_cleanly "$pid" "Ctrl+Q at 192 dpi" program.err
+  kill "$pid" 2>/dev/null
   grep -q $'^TOVIK_MOUSE(10, 20);\r$' TOVIK.SCR 2>/dev/null ||
     fail "at 192 dpi the click was not recorded at (10, 20): $(tr '\r\n' ' ;' <TOVIK.SCR 2>/dev/null)"
 else

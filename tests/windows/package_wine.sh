@@ -14,7 +14,6 @@
 set -uo pipefail
 . "$(dirname "$0")/wine_common.sh"
 
-version=$(sed -n 's/^#define TOVIK_VERSION_\(MAJOR\|MINOR\|PATCH\) //p' "$src/library/include/tovik.h" | paste -sd.)
 name=tovik-$version-win64
 zip=$TOVIK_WIN_BUILD/$name.zip
 [ -f "$zip" ] || { fail "no $zip (tests/windows/build.sh makes it)"; finish package_wine; }
@@ -68,7 +67,8 @@ check_gui_hello() {  # LABEL DIR EXE
      click_library 40 -30
      wait_until 5 disc_drawn || fail "$label: a click at (40, -30) drew no red disc there"
      xdotool key ctrl+q
-     expect_exit_0 "Ctrl+Q in $label"
+     ends_cleanly "$pid" "Ctrl+Q in $label" program.err
+     kill "$pid" 2>/dev/null
    else
      fail "$label: no window with a white canvas; stderr: $(tr -d '\r' <program.err | head -n 5)"
      kill "$pid" 2>/dev/null

@@ -2,6 +2,8 @@
 # has set the session up), on top of tests/e2e/common.sh's.
 . "$(dirname "${BASH_SOURCE[0]}")/../e2e/common.sh"
 src=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# TOVIK's version, as tovik.h says it (the zip's name holds it).
+version=$(sed -n 's/^#define TOVIK_VERSION_\(MAJOR\|MINOR\|PATCH\) //p' "$src/library/include/tovik.h" | paste -sd.)
 win_probe=$TOVIK_WIN_BUILD/tests/windows/win_probe.exe
 n=1  # screen pixels per library pixel
 
@@ -25,17 +27,6 @@ start_program() {
 title_shown() {
   probe 'TOVIK Graphics' &&
     [ "$("$X11_PROBE" pixel $((C_X + 100 * n)) $((C_Y + 250 * n)) 2>/dev/null)" = 006633 ]
-}
-
-expect_exit_0() {  # what should have ended the program
-  if wait_until 10 bash -c "! kill -0 $pid 2>/dev/null"; then
-    wait "$pid"
-    local rc=$?
-    [ "$rc" -eq 0 ] || fail "after $1 the program exited with $rc; stderr: $(tail -n 5 program.err)"
-  else
-    fail "the program still runs 10 s after $1"
-    kill "$pid" 2>/dev/null
-  fi
 }
 
 # Gives the graphics window the keyboard (probe it first).

@@ -67,6 +67,7 @@
 #include <optional>
 #include <string>
 
+#include "../scale.h"
 #include "fltk_keys.h"
 #include "fltk_window.h"
 #include "fltk_window_manager.h"
@@ -249,21 +250,11 @@ void on_window_callback(Fl_Widget* widget, void*) {
 // The display
 // ---------------------------------------------------------------------------
 
-// TOVIK_SCALE=1, 2 or 3 when set; otherwise from the resolution the desktop
-// announces (192 dpi and up is 2, 288 and up is 3), as far as the graphics window
-// still fits on the screen.
+// The scale for the desktop's resolution and first screen (scale.h).
 int choose_scale() {
-    if (const char* forced = std::getenv("TOVIK_SCALE"); forced && *forced) {
-        if (std::strlen(forced) == 1 && forced[0] >= '1' && forced[0] <= '3')
-            return forced[0] - '0';
-        std::fprintf(stderr, "tovik: TOVIK_SCALE=%s ignored: the scale is 1, 2 or 3\n", forced);
-    }
-    double dpi = desktop_dpi();
-    int n = dpi >= 288 ? 3 : dpi >= 192 ? 2 : 1;
     int x, y, w, h;
     Fl::screen_xywh(x, y, w, h, 0);
-    while (n > 1 && (601 * n > w || 540 * n > h)) --n;
-    return n;
+    return plat::choose_scale(desktop_dpi(), w, h);
 }
 
 bool display_open() {

@@ -85,8 +85,6 @@ constexpr DWORD kOverlappedStyle = WS_OVERLAPPEDWINDOW;
 struct NativeWindow {
     WindowId id = kNoWindow;
     HWND hwnd = nullptr;
-    bool ready = false;       // made: native sizes now concern the record
-    bool destroying = false;  // destroy_window is destroying it
     win32::ShownPixels pixels;
     Rect pending{};  // surface changes not sent yet; empty when none
 };
@@ -112,7 +110,9 @@ void start() {
 }
 
 WindowRecord* record_of(const NativeWindow* w) {
-    WindowRecord* r = w && w->ready ? find_window(w->id) : nullptr;
+    // While CreateWindowExW runs the record's native is not set yet, and destroy_window
+    // clears alive before the backend destroys the window: neither then concerns the record.
+    WindowRecord* r = w ? find_window(w->id) : nullptr;
     return r && r->alive && r->native == w ? r : nullptr;
 }
 
@@ -279,7 +279,7 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
         case WM_DESTROY:
             // Destroyed by someone else than destroy_window: the library hears of it
             // as of a close.
-            if (r && !w->destroying) post(Message{r->id, Msg::Close, 0, 0});
+            if (r) post(Message{r->id, Msg::Close, 0, 0});
             return 0;
         case WM_NCDESTROY:
             SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
@@ -394,7 +394,6 @@ void create_window(WindowRecord& r) {
     r.height = (outer.bottom - outer.top + n - 1) / n;
     r.client_width = fixed ? kDrawingAreaWidth : client.right / n;
     r.client_height = fixed ? kDrawingAreaHeight : client.bottom / n;
-    w->ready = true;
 }
 
 void show_window(WindowRecord& r) {
@@ -407,7 +406,6 @@ void show_window(WindowRecord& r) {
 void destroy_window(WindowRecord& r) {
     NativeWindow* w = native_of(r);
     if (!w) return;
-    w->destroying = true;
     if (w->hwnd) DestroyWindow(w->hwnd);
     r.native = nullptr;
     delete w;

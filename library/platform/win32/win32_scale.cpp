@@ -3,9 +3,9 @@
 
 #include <windows.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+
+#include "../scale.h"
 
 namespace plat::win32 {
 namespace {
@@ -48,26 +48,10 @@ int screen_dpi() {
 
 }  // namespace
 
-int scale_for(int dpi, int screen_width, int screen_height, const char* forced, bool* ignored) {
-    if (ignored) *ignored = false;
-    if (forced && *forced) {
-        if (forced[0] >= '1' && forced[0] <= '3' && forced[1] == '\0') return forced[0] - '0';
-        if (ignored) *ignored = true;
-    }
-    int n = dpi >= 288 ? 3 : dpi >= 192 ? 2 : 1;
-    while (n > 1 && (601 * n > screen_width || 540 * n > screen_height)) --n;
-    return n;
-}
-
 int choose_scale() {
     become_dpi_aware();
-    const char* forced = std::getenv("TOVIK_SCALE");
-    bool ignored = false;
-    int n = scale_for(screen_dpi(), GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
-                      forced, &ignored);
-    if (ignored)
-        std::fprintf(stderr, "tovik: TOVIK_SCALE=%s ignored: the scale is 1, 2 or 3\n", forced);
-    return n;
+    return plat::choose_scale(screen_dpi(), GetSystemMetrics(SM_CXSCREEN),
+                              GetSystemMetrics(SM_CYSCREEN));
 }
 
 }  // namespace plat::win32
