@@ -164,7 +164,6 @@ sleep 0.3
 import -window root -crop "601x501+$C_X+$C_Y" +repage live.png
 xdotool key ctrl+q
 ends_cleanly "$pid" "Ctrl+Q" program.err
-kill "$pid" 2>/dev/null
 
 if [ ! -s TOVIK.SCR ]; then
   fail "Alt+R, R ... Ctrl+R wrote no TOVIK.SCR (the menu as it was: run1/menu.png)"
@@ -196,7 +195,6 @@ if wait_until 30 title_shown; then
   [ "$(check_mark 6)" = off ] || fail "the Playback check mark stayed after the demo's end"
   "$X11_PROBE" wmclose "$(window_of 'TOVIK Graphics')"
   ends_cleanly "$pid" "the close box" program.err
-  kill "$pid" 2>/dev/null
 else
   fail "the second start showed no title screen; stderr: $(cat program.err)"
   kill "$pid" 2>/dev/null
@@ -224,7 +222,6 @@ if wait_until 30 title_shown; then
   sleep 0.3
   xdotool key ctrl+q
   ends_cleanly "$pid" "Ctrl+Q at 192 dpi" program.err
-  kill "$pid" 2>/dev/null
   grep -q $'^TOVIK_MOUSE(10, 20);\r$' TOVIK.SCR 2>/dev/null ||
     fail "at 192 dpi the click was not recorded at (10, 20): $(tr '\r\n' ' ;' <TOVIK.SCR 2>/dev/null)"
 else

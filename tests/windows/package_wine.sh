@@ -68,7 +68,6 @@ check_gui_hello() {  # LABEL DIR EXE
      wait_until 5 disc_drawn || fail "$label: a click at (40, -30) drew no red disc there"
      xdotool key ctrl+q
      ends_cleanly "$pid" "Ctrl+Q in $label" program.err
-     kill "$pid" 2>/dev/null
    else
      fail "$label: no window with a white canvas; stderr: $(tr -d '\r' <program.err | head -n 5)"
      kill "$pid" 2>/dev/null
