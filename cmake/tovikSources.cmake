@@ -11,12 +11,16 @@ set(TOVIK_PLATFORM_SOURCES
   library/platform/text.cpp
   library/platform/scale.cpp)
 
-# The system's files (files.h), chosen like a backend: POSIX on Linux and in the browser.
+# What is chosen by the system, like a backend, POSIX on Linux and in the browser: the
+# system's files (files.h), and what the headless library's side takes from the system,
+# the guards of a run's private directory (process_guard.h).
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
-  set(TOVIK_FILES_SOURCES library/platform/files_win32.cpp)
+  set(tovik_system win32)
 else()
-  set(TOVIK_FILES_SOURCES library/platform/files_posix.cpp)
+  set(tovik_system posix)
 endif()
+set(TOVIK_FILES_SOURCES library/platform/files_${tovik_system}.cpp)
+set(TOVIK_HEADLESS_SYSTEM_SOURCES library/headless/process_guard_${tovik_system}.cpp)
 
 # The glyph source of every library: the atlases, in the format that tovik-atlas writes.
 set(TOVIK_ATLAS_GLYPH_SOURCES
@@ -39,14 +43,6 @@ set(TOVIK_LIBRARY_SOURCES
   library/src/event_wait.cpp
   library/src/run_commands.cpp
   library/src/environment_run.cpp)
-
-# What the headless library's side takes from the system, chosen like the system's
-# files: the guards of a run's private directory (process_guard.h), POSIX or Windows.
-if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
-  set(TOVIK_HEADLESS_SYSTEM_SOURCES library/headless/process_guard_win32.cpp)
-else()
-  set(TOVIK_HEADLESS_SYSTEM_SOURCES library/headless/process_guard_posix.cpp)
-endif()
 
 # The library's side of the headless build, linked into the headless library only:
 # the test interface (tovik_headless.h), the unattended run that the TOVIK_ variables
